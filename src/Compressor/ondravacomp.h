@@ -1,0 +1,52 @@
+/* Output compressor: the control block every effect module embeds and the
+ * exported functions that configure it and run it over one stereo frame.
+ *
+ * A frame is interleaved stereo 16-bit PCM processed in place; its length
+ * counts the values of both channels. The compressor follows the frame's peak
+ * envelope, looks a target gain up in the gain curve chosen by the out-gain
+ * setting, and moves a smoothed gain toward it once per sample pair. */
+#ifndef ONDRAVACOMP_H
+#define ONDRAVACOMP_H
+
+#include <stdint.h>
+
+#include "ondrava_export.h"
+
+ONDRAVA_BEGIN_DECLS
+
+/* Compressor state and per-rate parameters. */
+typedef struct {
+  int32_t l_gain;                    /* smoothed gain, Q27; 0 after init, so frames fade in */
+  int16_t env;                       /* peak envelope, linear, full scale 32767 */
+  int16_t compBoostCut;              /* copy of the out-gain setting (low 16 bits) */
+  int16_t attEnvDetFactor;           /* Q15 envelope weight toward a larger peak */
+  int16_t decEnvDetFactor;           /* Q15 envelope weight toward a smaller peak */
+  int16_t attCompGainFactor;         /* Q15 gain weight while the target is above the gain */
+  int16_t decCompGainFactor;         /* Q15 gain weight while the target is at or below it */
+  const int16_t *spEnvBasedDRCCurve; /* first entry of the selected 64-entry curve slice */
+} sCompParameter;
+
+/* Compressor block. */
+typedef struct {
+  int16_t *CompInOutBuf;    /* frame processed in place; not owned */
+  int16_t CompFrameLength;  /* values in the frame, both channels; -1 while unset */
+  int16_t CompSamplingrate; /* sampling-rate code (low 16 bits); -1 while unset */
+  int16_t CompOutGain;      /* out-gain setting (low 16 bits); -1 while unset */
+  sCompParameter stCompParameter;
+} CompMemStruct;
+
+/* Every function returns 0, or -1 for a null block. */
+ONDRAVA_API int OndravaCompInit(CompMemStruct *CompMem);
+ONDRAVA_API int OndravaCompInoutConfig(CompMemStruct *CompMem, int16_t *pinoutbuf);
+ONDRAVA_API int OndravaCompFrameLengConfig(CompMemStruct *CompMem, int Frame_Length);
+ONDRAVA_API int OndravaCompSamplingRateConfig(CompMemStruct *CompMem, int Sampling_rate);
+ONDRAVA_API int OndravaCompOutGainConfig(CompMemStruct *CompMem, int OutGain);
+ONDRAVA_API int OndravaCompConfigALL(CompMemStruct *CompMem, int16_t *pinoutbuf, int Frame_Length,
+                                     int Sampling_rate, int OutGain);
+/* Runs one frame in place. Returns -1 and touches nothing when the block, its
+ * buffer or its curve is null, or its frame length is not positive. */
+ONDRAVA_API int OndravaCompExe(CompMemStruct *CompMem);
+
+ONDRAVA_END_DECLS
+
+#endif /* ONDRAVACOMP_H */
