@@ -57,6 +57,7 @@ int main(int argc, char **argv) {
          "//   gen_drc_curve src/Compressor/compx1_curve.cpp\n"
          "// Output compressor gain curve, 18 slices of 64 Q11 entries (2048 = 0 dB).\n"
          "#include \"compx1_curve.h\"\n\n"
+         "// clang-format off\n"
          "const int16_t gEnvBasedDRCCurve_PeakComp[kDrcCurveSlices * kDrcCurveSliceLength] = {\n";
   for (int s = 0; s < 18; ++s) {
     if (s <= 8)
@@ -70,7 +71,7 @@ int main(int argc, char **argv) {
       out << '\n';
     }
   }
-  out << "};\n";
+  out << "};\n// clang-format on\n";
   if (argc > 1) {
     std::ofstream f(argv[1], std::ios::binary);
     f << out.str();
