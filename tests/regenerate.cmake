@@ -1,10 +1,24 @@
-# Runs a table generator into a scratch file and fails unless the result equals
-# the committed table byte for byte.
-execute_process(COMMAND ${GEN} ${OUT} RESULT_VARIABLE rc)
+# Runs a table generator into scratch files and fails unless every result equals
+# the committed file byte for byte. FILES is a comma-separated list of paths
+# from the project root, in the order the generator takes them.
+string(REPLACE "," ";" files "${FILES}")
+file(MAKE_DIRECTORY ${OUTDIR})
+set(outs "")
+set(i 0)
+foreach(f ${files})
+  list(APPEND outs ${OUTDIR}/out${i})
+  math(EXPR i "${i} + 1")
+endforeach()
+execute_process(COMMAND ${GEN} ${outs} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${GEN} failed (${rc})")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT} ${COMMITTED} RESULT_VARIABLE diff)
-if(NOT diff EQUAL 0)
-  message(FATAL_ERROR "${COMMITTED} differs from what ${GEN} writes; regenerate it")
-endif()
+set(i 0)
+foreach(f ${files})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTDIR}/out${i} ${SOURCE_DIR}/${f}
+                  RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "${f} differs from what ${GEN} writes; regenerate it")
+  endif()
+  math(EXPR i "${i} + 1")
+endforeach()

@@ -1,3 +1,4 @@
+// output: src/Compressor/compx1_curve.cpp
 // Generates the output compressor's gain curve table (18 slices x 64 Q11
 // entries) and writes it as a C++ source file to the path given, or to
 // standard output.

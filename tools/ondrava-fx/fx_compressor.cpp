@@ -1,0 +1,42 @@
+// ondrava-fx compressor: the output compressor alone, in place, at a chosen
+// out-gain (make-up gain in dB above 0, or peak limiting below it).
+#include <stdexcept>
+
+#include "effect.h"
+#include "ondravacomp.h"
+
+namespace {
+
+class CompressorEffect : public fx::Effect {
+ public:
+  void add_options(CLI::App &cmd) override {
+    cmd.add_option("--out-gain", out_gain_,
+                   "out-gain setting: 0..8 limit peaks 9..1 dB below full scale, 9..17 add "
+                   "1..9 dB make-up gain")
+        ->check(CLI::Range(0, 17))
+        ->capture_default_str();
+  }
+  std::string settings() const override { return "out-gain " + std::to_string(out_gain_); }
+  void start(const fx::StreamInfo &info) override {
+    OndravaCompInit(&comp_);
+    OndravaCompSamplingRateConfig(&comp_, info.rate_code);
+    OndravaCompOutGainConfig(&comp_, out_gain_);
+    OndravaCompFrameLengConfig(&comp_, info.frame);
+  }
+  void process(int16_t *in, int16_t *out) override {
+    for (int i = 0; i < comp_.CompFrameLength; ++i) out[i] = in[i];
+    OndravaCompInoutConfig(&comp_, out);
+    if (OndravaCompExe(&comp_) != 0) throw std::runtime_error("the compressor refused the frame");
+  }
+  std::vector<std::vector<std::string>> demo_settings() const override {
+    return {{"--out-gain", "6"}, {"--out-gain", "14"}};
+  }
+
+ private:
+  int out_gain_ = 6;
+  CompMemStruct comp_{};
+};
+
+}  // namespace
+
+ONDRAVA_FX_REGISTER("compressor", "peak compressor with make-up gain", CompressorEffect);
