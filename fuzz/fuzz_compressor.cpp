@@ -1,14 +1,15 @@
-// Fuzz target of the compressor family: configuration calls with any values
+// Fuzz script of the compressor family: configuration calls with any values
 // (null block and buffer, odd, zero and negative lengths, unknown rate codes
 // and out-gains) between frames, each frame in a buffer of its exact size.
 #include <cstdint>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "fuzz_registry.h"
 #include "ondravacomp.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz::Input in(data, size);
+namespace {
+
+void run_compressor(fuzz::Input &in) {
   static CompMemStruct comp;
   OndravaCompInit(&comp);
   std::vector<int16_t> frame;
@@ -37,5 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
     }
   }
-  return 0;
 }
+
+}  // namespace
+
+ONDRAVA_FUZZ_FAMILY('c', "compressor", run_compressor);

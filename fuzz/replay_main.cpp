@@ -1,4 +1,4 @@
-// Runs a fuzz target over the files or folders given, once each: the saved
+// Runs the fuzz driver over the files or folders given, once each: the saved
 // corpus becomes a regression test in builds without libFuzzer.
 #include <cstdint>
 #include <cstdio>
