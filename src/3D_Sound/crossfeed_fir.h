@@ -1,0 +1,37 @@
+// The one cross-feed FIR implementation behind every exported kernel name of
+// the 3D stages. The exported kernels, and the copies that other modules
+// export under their own names, are thin wrappers that pass their tap count
+// and difference gain; the state lives entirely in the caller's working buffer.
+#ifndef ONDRAVA_CROSSFEED_FIR_H
+#define ONDRAVA_CROSSFEED_FIR_H
+
+#include <cstdint>
+
+namespace ondrava::crossfeed {
+
+// Longest frame the kernels accept, in values of both channels.
+inline constexpr int32_t kMaxFrameValues = 8192;
+
+// Gain applied to the difference value before filtering.
+enum class DiffGain {
+  kUnity,     // lo16(L - R)
+  kSurround,  // lo16(L - R) * 1.25, rounded, saturated
+};
+
+// Working-buffer values a kernel with `taps` taps needs for a frame of `len` values.
+constexpr int32_t working_values(int taps, int32_t len) { return 2 * (taps - 1) + len; }
+
+// True for a length the kernels process: positive, even, at most kMaxFrameValues.
+constexpr bool frame_length_ok(int32_t len) {
+  return len > 0 && (len & 1) == 0 && len <= kMaxFrameValues;
+}
+
+// Filters `frame` (len values) in place with `taps` taps (44, 64 or 128).
+// Any other tap count, a null pointer or a length frame_length_ok rejects
+// processes nothing.
+void run(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
+         int32_t len, int taps, DiffGain gain);
+
+}  // namespace ondrava::crossfeed
+
+#endif  // ONDRAVA_CROSSFEED_FIR_H
