@@ -511,6 +511,21 @@ TEST(Sound3DTables, DesignedShapes) {
 
 // ---- The module ----
 
+// Runs before any test here configures the module: the rate code after load is
+// 0, so a configuration without a rate call gets the 48000 Hz tables.
+TEST(Sound3DLoad, RateCodeZeroUntilConfigured) {
+  Ondrava3DInit();
+  Frame buf(64, 100);
+  Ondrava3DInOutConfig(buf.data(), buf.data());
+  Ondrava3DFrameLengthConfig(64);
+  Ondrava3DModeConfig(2);
+  Ondrava3DOutputModeConfig(1);
+  ASSERT_EQ(Ondrava3DExe(), 0);
+  EXPECT_EQ(s3d::S3Dstr.S3DSamplingRate, 0);
+  EXPECT_EQ(s3d::Sound3Dstr.FilterCoeff_d, dynamicCoeff_48kd);
+  EXPECT_EQ(s3d::Sound3Dstr.FilterCoeff_c, dynamicCoeff_48kc);
+}
+
 class Sound3D : public ::testing::Test {
  protected:
   void SetUp() override {

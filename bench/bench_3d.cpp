@@ -1,0 +1,62 @@
+// Benchmarks of the 3D sound stage: each cross-feed kernel over one 1024-pair
+// frame, and the module's whole frame (halving, filter, compressor) per mode.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "Ondrava3DSound_arm9e.h"
+#include "bench_signal.h"
+#include "ondrava3dsound.h"
+
+namespace {
+
+using Kernel = void (*)(int16_t *, int16_t *, int16_t *, int16_t *, int32_t);
+
+void run_kernel(benchmark::State &state, Kernel kernel, int taps) {
+  const auto input = bench::music(bench::kFramePairs * 2);
+  auto frame = input;
+  std::vector<int16_t> taps_d(static_cast<size_t>(taps)), taps_c(static_cast<size_t>(taps));
+  for (int j = 0; j < taps; ++j) {
+    taps_d[static_cast<size_t>(j)] = static_cast<int16_t>(j == taps - 1 ? 16384 : 97 * j % 700);
+    taps_c[static_cast<size_t>(j)] = static_cast<int16_t>(j == taps - 1 ? 16384 : -(53 * j % 500));
+  }
+  std::vector<int16_t> mid(static_cast<size_t>(2 * (taps - 1) + bench::kFramePairs * 2), 0);
+  for (auto _ : state) {
+    frame = input;
+    kernel(frame.data(), taps_d.data(), taps_c.data(), mid.data(), bench::kFramePairs * 2);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+
+void BM_3DKernel44(benchmark::State &state) { run_kernel(state, firFilteringFixed44tab, 44); }
+void BM_3DKernelSurround(benchmark::State &state) {
+  run_kernel(state, firFiltering_Surround_Fixed, 44);
+}
+void BM_3DKernel64(benchmark::State &state) { run_kernel(state, firFilteringFixed64tab, 64); }
+void BM_3DKernel128(benchmark::State &state) { run_kernel(state, firFilteringFixed128tab, 128); }
+BENCHMARK(BM_3DKernel44);
+BENCHMARK(BM_3DKernelSurround);
+BENCHMARK(BM_3DKernel64);
+BENCHMARK(BM_3DKernel128);
+
+// Arg: requested mode; widening and the others on the earphone output,
+// speaker widening (mode 4) as chosen.
+void BM_3DModuleFrame(benchmark::State &state) {
+  const auto input = bench::music(bench::kFramePairs * 2);
+  std::vector<int16_t> out(input.size());
+  auto in = input;
+  Ondrava3DInit();
+  Ondrava3DConfigAll(0, bench::kFramePairs * 2, in.data(), out.data(),
+                     static_cast<int16_t>(state.range(0)), 1, 0);
+  for (auto _ : state) {
+    Ondrava3DExe();
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_3DModuleFrame)->DenseRange(0, 4)->ArgName("mode");
+
+}  // namespace
