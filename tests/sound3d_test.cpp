@@ -753,7 +753,8 @@ TEST(Sound3DDigest, MatchesCommittedValue) {
   Frame out(2048);
   size_t at = 0;
   int step = 0;
-  for (short code = 0; code < 6; ++code) {
+  // Codes 0..5 have tables; 6 keeps the 16000 Hz ones.
+  for (short code = 0; code <= 6; ++code) {
     for (short mode : {1, 2, 3, 4, 0, 5}) {
       for (short outpath : {0, 1}) {
         const short len = short(step % 3 == 0 ? 2048 : step % 3 == 1 ? 512 : 1000);
@@ -767,7 +768,7 @@ TEST(Sound3DDigest, MatchesCommittedValue) {
       }
     }
   }
-  EXPECT_EQ(digest.value(), 0x7c4a33eb02aa9794ull) << std::hex << digest.value();
+  EXPECT_EQ(digest.value(), 0x2995a25cc526a3f7ull) << std::hex << digest.value();
 }
 
 }  // namespace

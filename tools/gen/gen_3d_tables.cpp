@@ -22,7 +22,11 @@
 // of the resampled widening and surround designs are aligned 0.6 samples
 // (13.6 us) later, the alignment of the 48000 Hz widening direct filter.
 // Each table keeps 44 taps (entries 44..63 zero). A few entries are fixed
-// tuning values and are set after rounding (kPins below).
+// tuning values (the 48000 Hz widening head, the dynamic 48000 Hz ends and
+// 16000 Hz peak): they are set on the resampled path, and its other entries
+// are scaled so that the path keeps its sum. Every rate of a family has the
+// same sums: widening d 1.19, c 0.09; surround d 1.10, c 0.10; dynamic d 1.59,
+// c 0.77 (in units of 16384).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
