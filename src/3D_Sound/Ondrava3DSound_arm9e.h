@@ -23,8 +23,9 @@
  * each is doubled twice with saturation and rounded to Q15, which limits it to
  * half of full scale, and left and right saturate to 16 bits.
  *
- * A length that is not positive, odd, or above 8192 values processes nothing
- * and leaves the frame and the working buffer untouched. */
+ * A length that is not positive, odd, or above 8192 values, or a null
+ * pointer, processes nothing and leaves the frame and the working buffer
+ * untouched. */
 #ifndef ONDRAVA3DSOUND_ARM9E_H
 #define ONDRAVA3DSOUND_ARM9E_H
 
