@@ -580,7 +580,7 @@ TEST_F(ReverbModule, EveryModeAtEveryRateFollowsTheRestatement) {
   }
 }
 
-TEST_F(ReverbModule, RoomsFadeInAndModesFourToSixAreSilent) {
+TEST_F(ReverbModule, ModesFourToSixAreSilent) {
   std::vector<int16_t> in = loud_stream(2048, 6), out(2048);
   for (int mode = 4; mode < kModes; ++mode) {
     ASSERT_EQ(OndravaREVERBConfigAll(in.data(), out.data(), 2, 2048, static_cast<int16_t>(mode)),
