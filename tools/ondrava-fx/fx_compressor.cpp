@@ -11,9 +11,10 @@ class CompressorEffect : public fx::Effect {
  public:
   void add_options(CLI::App &cmd) override {
     cmd.add_option("--out-gain", out_gain_,
-                   "out-gain setting: 0..8 limit peaks 9..1 dB below full scale, 9..17 add "
-                   "1..9 dB make-up gain")
-        ->check(CLI::Range(0, 17))
+                   "out-gain in dB: 1..9 adds that much make-up gain and holds peaks 0.5 dB "
+                   "below full scale; -9..-1 adds none and limits peaks that far below full "
+                   "scale; 0 acts as 1")
+        ->check(CLI::Range(-9, 9))
         ->capture_default_str();
   }
   std::string settings() const override { return "out-gain " + std::to_string(out_gain_); }
@@ -29,7 +30,7 @@ class CompressorEffect : public fx::Effect {
     if (OndravaCompExe(&comp_) != 0) throw std::runtime_error("the compressor refused the frame");
   }
   std::vector<std::vector<std::string>> demo_settings() const override {
-    return {{"--out-gain", "6"}, {"--out-gain", "14"}};
+    return {{"--out-gain", "3"}, {"--out-gain", "-6"}};
   }
 
  private:

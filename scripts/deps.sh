@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs the Debian packages a build needs, or prints the apt-get line when
+# not run as root. Usage: scripts/deps.sh [base] [fuzz] [cross] ...
+#   base   compiler, CMake, Ninja, GoogleTest, Google Benchmark, libsndfile, CLI11
+#   fuzz   clang with libFuzzer and the sanitizer runtimes
+#   cross  ARMv5TE and AArch64 cross compilers, qemu-user, GoogleTest sources
+set -eu
+
+packages_for() {
+  case "$1" in
+    base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev" ;;
+    fuzz) echo "clang libclang-rt-14-dev" ;;
+    cross) echo "g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user googletest" ;;
+    *) echo "scripts/deps.sh: unknown set '$1' (base, fuzz, cross)" >&2; exit 2 ;;
+  esac
+}
+
+[ $# -gt 0 ] || set -- base
+wanted=""
+for set_name in "$@"; do wanted="$wanted $(packages_for "$set_name")"; done
+
+missing=""
+for p in $wanted; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    case " $missing " in *" $p "*) ;; *) missing="$missing $p" ;; esac
+  fi
+done
+[ -n "$missing" ] || exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing >/dev/null
+else
+  echo "Missing packages:$missing" >&2
+  echo "Run as root:  apt-get update && apt-get install -y$missing" >&2
+  exit 1
+fi
