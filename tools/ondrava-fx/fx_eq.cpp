@@ -37,7 +37,7 @@ class EqEffect : public fx::Effect {
       s = "gains";
       for (size_t b = 0; b < gains_.size(); ++b) s += (b ? "," : " ") + std::to_string(gains_[b]);
     }
-    return s + ", output path " + std::to_string(output_path_);
+    return s + ", path " + std::to_string(output_path_);
   }
   void start(const fx::StreamInfo &info) override {
     std::array<int16_t, 8> user{};
