@@ -54,11 +54,27 @@ double peak_hz(const sEqFilterCoefficients_fixed &c, double fs) {
   return best;
 }
 
-// First frequency, walking from `from` by `step`, where the gain falls to 3 dB.
-double half_gain_hz(const sEqFilterCoefficients_fixed &c, double fs, double from, double step) {
-  double f = from;
-  while (gain_db(c, f, fs) > 3.0 && f > 0 && f < fs / 2) f += step;
-  return f;
+// Where a shelf's gain crosses 3 dB, by bisection: band 0 falls through it
+// as the frequency rises, band 7 rises through it.
+double half_gain_hz(const sEqFilterCoefficients_fixed &c, double fs) {
+  const bool rising = gain_db(c, fs / 2, fs) > gain_db(c, 1, fs);
+  double lo = 1, hi = fs / 2;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (lo + hi) / 2;
+    ((gain_db(c, mid, fs) > 3.0) == rising ? hi : lo) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+// The largest deviation from 0 dB on a log-spaced grid from 20 Hz to fs / 2.
+double extreme_db(const sEqFilterCoefficients_fixed &c, double fs) {
+  double extreme = 0;
+  const double ratio = std::pow(fs / 2 / 20, 1.0 / 4000);
+  for (double f = 20; f < fs / 2; f *= ratio) {
+    const double v = gain_db(c, f, fs);
+    if (std::fabs(v) > std::fabs(extreme)) extreme = v;
+  }
+  return extreme;
 }
 
 TEST(EqTables, QuotedRowsAt48000HzHoldWordForWord) {
@@ -165,14 +181,14 @@ TEST(EqTables, ShelvesReachHalfTheirGainWhereStated) {
   for (int r = 0; r < 6; ++r) {
     const double fs = kRateHz[r];
     SCOPED_TRACE(kRateHz[r]);
-    EXPECT_NEAR(half_gain_hz(at(kPlain[r], 6, 0), fs, 1, 0.05), 150, 150 * 0.05);
-    const double top = half_gain_hz(at(kPlain[r], 6, 7), fs, fs / 2 - 0.01, -0.05);
+    EXPECT_NEAR(half_gain_hz(at(kPlain[r], 6, 0), fs), 150, 150 * 0.05);
+    const double top = half_gain_hz(at(kPlain[r], 6, 7), fs);
     EXPECT_LT(top, previous_top);
     previous_top = top;
     EXPECT_NEAR(gain_db(at(kPlain[r], 6, 7), fs / 2, fs), 6.0, 0.01);
   }
-  EXPECT_NEAR(half_gain_hz(at(eqiircf_48000_fixed, 6, 7), 48000, 23999.99, -0.05), 8900, 89);
-  EXPECT_NEAR(half_gain_hz(at(eqiircf_16000_fixed, 6, 7), 16000, 7999.99, -0.05), 5600, 56);
+  EXPECT_NEAR(half_gain_hz(at(eqiircf_48000_fixed, 6, 7), 48000), 8900, 89);
+  EXPECT_NEAR(half_gain_hz(at(eqiircf_16000_fixed, 6, 7), 16000), 5600, 56);
 }
 
 TEST(EqTables, SelectableRowsAreStableAndGiveTheirGain) {
@@ -191,12 +207,7 @@ TEST(EqTables, SelectableRowsAreStableAndGiveTheirGain) {
         EXPECT_LT(std::fabs(a1), 1.0 - a2);
         EXPECT_NE(w[0], 0);
         if (b >= 1 && b <= 6) {
-          double extreme = 0;
-          for (double f = 20; f < fs / 2; f += 0.5) {
-            const double v = gain_db(at(kPlain[r], g, b), f, fs);
-            if (std::fabs(v) > std::fabs(extreme)) extreme = v;
-          }
-          EXPECT_NEAR(extreme, g, 0.15);
+          EXPECT_NEAR(extreme_db(at(kPlain[r], g, b), fs), g, 0.15);
         } else if (b == 7) {
           EXPECT_NEAR(gain_db(at(kPlain[r], g, b), fs / 2, fs), g, 0.01);
         } else {
