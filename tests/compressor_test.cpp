@@ -13,6 +13,7 @@
 #include "compx1.h"
 #include "compx1_curve.h"
 #include "ondravacomp.h"
+#include "stream.h"
 
 // Record layout as a C host sees it.
 static_assert(std::is_standard_layout_v<sCompParameter> &&
@@ -351,6 +352,37 @@ TEST(CompressorKernel, LookupStaysInsideTheSliceForAnyFactors) {
   int16_t env = 32000;
   const int g = searchPeakCompGain(pairs, 4, &env, curve.data(), 32767, 32767);
   EXPECT_EQ(g, 2 * 3000 * 32767);
+}
+
+TEST(CompressorDigest, MatchesCommittedValue) {
+  // One compressor block over the synthetic stream: every rate code and one
+  // outside the table, four frames of different lengths at each, the out-gain
+  // changed before every frame so that the gain state chases a new curve. The
+  // value is the same on every processor and primitive form.
+  const int frame_lengths[] = {1024, 512, 2048, 960};
+  const int gains[] = {6, 9, -3, 8};
+  const int rates[] = {0, 1, 2, 3, 4, 5, 6, 7};
+  size_t total = 0;
+  for (int len : frame_lengths) total += static_cast<size_t>(len);
+  const std::vector<int16_t> in = ondrava_test::synthetic_stream(total * std::size(rates));
+
+  CompMemStruct block{};
+  ASSERT_EQ(OndravaCompInit(&block), 0);
+  ondrava_test::Digest digest;
+  std::vector<int16_t> buf;
+  size_t at = 0;
+  for (int rate : rates) {
+    for (size_t f = 0; f < std::size(frame_lengths); ++f) {
+      const int len = frame_lengths[f];
+      buf.assign(in.begin() + static_cast<std::ptrdiff_t>(at),
+                 in.begin() + static_cast<std::ptrdiff_t>(at) + len);
+      at += static_cast<size_t>(len);
+      ASSERT_EQ(OndravaCompConfigALL(&block, buf.data(), len, rate, gains[f]), 0);
+      ASSERT_EQ(OndravaCompExe(&block), 0);
+      digest.add(buf);
+    }
+  }
+  EXPECT_EQ(digest.value(), 0x65f5156b612dee68ull) << std::hex << digest.value();
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The fixed-point primitives every kernel uses, chosen in this one place.
 //
 // Kernels include this header and write `using namespace ondrava;`. Each name
-// below is bound to the portable form (fixed_generic.h); a build for a core
-// with the DSP extension may bind some of them to an instruction form instead,
-// which must give identical results. Define ONDRAVA_FORCE_PORTABLE to keep the
-// portable set everywhere. No code outside common/ defines a primitive.
+// below is bound either to the portable form (fixed_generic.h) or, on a 32-bit
+// ARM core with the DSP extension (__ARM_FEATURE_DSP: ARMv5TE and later in ARM
+// or Thumb-2 state), to the instruction form of fixed_armv5te.h, which gives
+// identical results. Define ONDRAVA_FORCE_PORTABLE to keep the portable set
+// everywhere. No code outside common/ defines a primitive or asks which form
+// it got; only the tests read kDspPrimitives.
 #ifndef ONDRAVA_FIXED_H
 #define ONDRAVA_FIXED_H
 
@@ -13,37 +15,58 @@
 
 #include "fixed_generic.h"
 
+#if defined(__ARM_FEATURE_DSP) && !defined(__aarch64__) && !defined(ONDRAVA_FORCE_PORTABLE)
+#define ONDRAVA_FIXED_DSP 1
+#include "fixed_armv5te.h"
+#else
+#define ONDRAVA_FIXED_DSP 0
+#endif
+
 static_assert(std::endian::native == std::endian::little,
               "packed left/right pairs assume a little-endian memory layout");
 
 namespace ondrava {
 
-using portable::hi16;
-using portable::lo16;
-using portable::lsr32;
+// True where the instruction forms are compiled in.
+inline constexpr bool kDspPrimitives = ONDRAVA_FIXED_DSP != 0;
+
+#if ONDRAVA_FIXED_DSP
+using armv5te::mac_16x16;
+using armv5te::mul_16x16;
+using armv5te::round_hi16;
+using armv5te::sat_add32;
+using armv5te::sat_dadd32;
+using armv5te::sat_dsub32;
+using armv5te::sat_sub32;
+#else
 using portable::mac_16x16;
 using portable::mul_16x16;
 using portable::round_hi16;
-using portable::sat_16;
 using portable::sat_add32;
 using portable::sat_dadd32;
 using portable::sat_dsub32;
 using portable::sat_sub32;
+#endif
+using portable::hi16;
+using portable::lo16;
+using portable::lsr32;
+using portable::sat_16;
 using portable::saturate32;
 using portable::wrap_add32;
 using portable::wrap_shl32;
 using portable::wrap_sub32;
 
-// Documented edge cases, checked at compile time.
-static_assert(sat_dadd32(0, 1073741824) == INT32_MAX);
-static_assert(sat_dadd32(-5, -1073741824) == INT32_MIN);
-static_assert(mul_16x16(-32768, -32768) == 1073741824);
-static_assert(sat_add32(1073741824, 1073741824) == INT32_MAX);
-static_assert(mac_16x16(INT32_MAX, 1, 1) == INT32_MIN);
-static_assert(round_hi16(INT32_MAX) == 32767 && round_hi16(INT32_MIN) == -32768);
-static_assert(round_hi16(32767) == 0 && round_hi16(32768) == 1);
-static_assert(round_hi16(-32769) == -1 && round_hi16(-32768) == 0);
-static_assert(lo16(32768) == -32768 && hi16(-1) == -1);
+// Documented edge cases of the reference form, checked at compile time.
+static_assert(portable::sat_dadd32(0, 1073741824) == INT32_MAX);
+static_assert(portable::sat_dadd32(-5, -1073741824) == INT32_MIN);
+static_assert(portable::mul_16x16(-32768, -32768) == 1073741824);
+static_assert(portable::sat_add32(1073741824, 1073741824) == INT32_MAX);
+static_assert(portable::mac_16x16(INT32_MAX, 1, 1) == INT32_MIN);
+static_assert(portable::round_hi16(INT32_MAX) == 32767 &&
+              portable::round_hi16(INT32_MIN) == -32768);
+static_assert(portable::round_hi16(32767) == 0 && portable::round_hi16(32768) == 1);
+static_assert(portable::round_hi16(-32769) == -1 && portable::round_hi16(-32768) == 0);
+static_assert(portable::lo16(32768) == -32768 && portable::hi16(-1) == -1);
 
 }  // namespace ondrava
 

@@ -73,7 +73,8 @@ struct Stats {
 std::string dbfs(int peak) {
   if (peak == 0) return "-inf dBFS";
   char s[32];
-  std::snprintf(s, sizeof s, "%.1f dBFS", 20.0 * std::log10(peak / 32768.0));
+  const double db = 20.0 * std::log10(peak / 32768.0);
+  std::snprintf(s, sizeof s, "%.1f dBFS", db > -0.05 ? 0.0 : db);
   return s;
 }
 
@@ -315,7 +316,7 @@ int run_demo(const DemoOptions &opt) {
     dry.write(signal.data(), pairs);
     dry.commit();
   }
-  std::printf("%-12s %-28s %-34s %11s %18s\n", "effect", "settings", "file", "peak", "speed");
+  std::printf("%-12s %-34s %-34s %11s %18s\n", "effect", "settings", "file", "peak", "speed");
   int failures = 0;
   auto effects = fx::registry();
   std::sort(effects.begin(), effects.end(),
@@ -338,7 +339,7 @@ int run_demo(const DemoOptions &opt) {
         const Stats s = run_frames(*effect, info, pairs, fill,
                                    [&](const int16_t *p, long n) { writer.write(p, n); });
         writer.commit();
-        std::printf("%-12s %-28s %-34s %11s %18s\n", reg.name.c_str(), effect->settings().c_str(),
+        std::printf("%-12s %-34s %-34s %11s %18s\n", reg.name.c_str(), effect->settings().c_str(),
                     target.string().c_str(), dbfs(s.peak).c_str(),
                     format_speed(s.realtime()).c_str());
       } catch (const std::exception &e) {

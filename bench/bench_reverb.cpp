@@ -1,0 +1,42 @@
+// Benchmarks of the room reverb: the late-reverb network alone over one
+// 1024-pair frame, and the module's whole frame (halving, network,
+// compressor), in the largest room at 48 kHz.
+#include <benchmark/benchmark.h>
+
+#include "OndravaReverbFunc.h"
+#include "OndravaReverb_New.h"
+#include "bench_signal.h"
+#include "reverb_network.h"
+#include "reverb_new_arm9e.h"
+
+namespace {
+
+void BM_LateReverb(benchmark::State &state) {
+  const auto input = bench::music(bench::kFramePairs * 2);
+  auto frame = input;
+  Set_Late_Channel(&ondrava::reverb::ReverbPara, 3, 0);
+  for (auto _ : state) {
+    frame = input;
+    LateReverb(frame.data(), frame.data(), bench::kFramePairs, &ondrava::reverb::ReverbPara);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_LateReverb);
+
+void BM_ReverbFrame(benchmark::State &state) {
+  auto input = bench::music(bench::kFramePairs * 2);
+  std::vector<int16_t> output(input.size());
+  OndravaREVERBInit();
+  OndravaREVERBConfigAll(input.data(), output.data(), 0, bench::kFramePairs * 2, 3);
+  for (auto _ : state) {
+    OndravaREVERB_Exe();
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_ReverbFrame);
+
+}  // namespace
