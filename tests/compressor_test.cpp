@@ -342,16 +342,32 @@ TEST(CompressorKernel, NonPositiveLengthReadsAndWritesNothing) {
 }
 
 TEST(CompressorKernel, LookupStaysInsideTheSliceForAnyFactors) {
-  // Factors above one half let the envelope overshoot 32767; the lookup then
+  // Factors the module never sets can carry the envelope past 32767, so that
+  // its low half reads negative: an attack factor of one with a -32768 sample
+  // lands on 32768, a negative decay factor pushes it upward. The lookup then
   // takes the top of the curve instead of reading before the slice.
-  std::array<int16_t, 64> curve{};
-  curve.fill(1000);
-  curve[62] = 3000;
-  curve[63] = 3000;
-  const int16_t pairs[4] = {32767, 32767, 32767, 32767};
-  int16_t env = 32000;
-  const int g = searchPeakCompGain(pairs, 4, &env, curve.data(), 32767, 32767);
-  EXPECT_EQ(g, 2 * 3000 * 32767);
+  struct Case {
+    const char *what;
+    int16_t env, sample, att, dec;
+    int16_t env_after;
+  };
+  const Case cases[] = {
+      {"attack onto 32768", 32000, -32768, 32767, 2, -32768},
+      {"negative decay factor", 32767, 0, 1311, -32768, -2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<int16_t, 3 * 64> curves{};
+    curves.fill(1000);
+    int16_t *curve = curves.data() + 64;  // neighbours on both sides hold 1000
+    curve[62] = 3000;
+    curve[63] = 3000;
+    const int16_t pair[2] = {c.sample, 0};
+    int16_t env = c.env;
+    const int g = searchPeakCompGain(pair, 2, &env, curve, c.att, c.dec);
+    EXPECT_EQ(env, c.env_after);
+    EXPECT_EQ(g, 2 * 3000 * 32767);
+  }
 }
 
 TEST(CompressorDigest, MatchesCommittedValue) {
