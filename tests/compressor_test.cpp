@@ -119,8 +119,8 @@ class Compressor : public ::testing::Test {
 };
 
 TEST_F(Compressor, InitSetsUnconfiguredStateAndKeepsFactors) {
-  OndravaCompSamplingRateConfig(&block_, 0);
-  OndravaCompOutGainConfig(&block_, 6);
+  int16_t frame[4] = {};
+  ASSERT_EQ(OndravaCompConfigALL(&block_, frame, 4, 0, 6), 0);
   block_.stCompParameter.l_gain = 12345;
   block_.stCompParameter.env = 77;
   ASSERT_EQ(OndravaCompInit(&block_), 0);
@@ -323,6 +323,10 @@ TEST_F(Compressor, OddLengthProcessesWholePairsOnly) {
   ref_.frame(want, 6);
   ASSERT_EQ(OndravaCompExe(&block_), 0);
   EXPECT_EQ(buf_, want);
+  // The value after the frame is louder than the frame: had it been read, the
+  // envelope would show it.
+  EXPECT_EQ(block_.stCompParameter.env, ref_.env);
+  EXPECT_EQ(block_.stCompParameter.l_gain, ref_.gain);
   EXPECT_EQ(buf_[6], 10006);
   EXPECT_EQ(buf_[7], 0x5A5A);
 }
