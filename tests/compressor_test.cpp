@@ -131,6 +131,8 @@ TEST_F(Compressor, InitSetsUnconfiguredStateAndKeepsFactors) {
   EXPECT_EQ(block_.stCompParameter.l_gain, 0);
   EXPECT_EQ(block_.stCompParameter.env, 0);
   EXPECT_EQ(block_.stCompParameter.attEnvDetFactor, 1311);
+  EXPECT_EQ(block_.stCompParameter.decCompGainFactor, 68);
+  EXPECT_EQ(block_.stCompParameter.compBoostCut, 6);
   EXPECT_EQ(block_.stCompParameter.spEnvBasedDRCCurve, slice(14));
 }
 
