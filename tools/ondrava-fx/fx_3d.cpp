@@ -36,7 +36,7 @@ void print_responses(const fx::StreamInfo &info, int16_t output_type) {
                                   3000, 5000, 8000, 11000, 16000, 20000};
   std::printf(
       "3d filter paths at %d Hz, %s output, magnitude in dB (own = (d+c)/2, "
-      "opposite = (d-c)/2)\n",
+      "opposite = (d-c)/2; surround: c scaled by 1.25)\n",
       info.rate_hz, output_type == 0 ? "speaker" : "earphone");
   std::printf("%-10s %-8s", "mode", "path");
   for (double f : kFreqs) {
@@ -52,10 +52,14 @@ void print_responses(const fx::StreamInfo &info, int16_t output_type) {
       std::printf("%-10s (no tables at this rate)\n", name.c_str());
       continue;
     }
+    // The surround kernel scales the difference by 1.25 before its filter,
+    // so its paths are (d + 1.25 c) / 2 and (d - 1.25 c) / 2.
+    const double c_gain = rec.mode == 3 ? 1.25 : 1.0;
     double own[128], opposite[128];
     for (int n = 0; n < rec.firFiltLength; ++n) {
-      own[n] = (rec.FilterCoeff_d[n] + rec.FilterCoeff_c[n]) / 2.0 / 16384.0;
-      opposite[n] = (rec.FilterCoeff_d[n] - rec.FilterCoeff_c[n]) / 2.0 / 16384.0;
+      const double d = rec.FilterCoeff_d[n], c = c_gain * rec.FilterCoeff_c[n];
+      own[n] = (d + c) / 2.0 / 16384.0;
+      opposite[n] = (d - c) / 2.0 / 16384.0;
     }
     for (int path = 0; path < 2; ++path) {
       std::printf("%-10s %-8s", path == 0 ? name.c_str() : "", path == 0 ? "own" : "opposite");
