@@ -90,6 +90,11 @@ class Sound3DEffect : public fx::Effect {
   }
   std::string settings() const override { return mode_ + ", " + output_ + " output"; }
   void start(const fx::StreamInfo &info) override {
+    // The stage has filter tables for 48000 down to 16000 Hz; at 8000 Hz a
+    // host that never set another rate would get silence.
+    if (info.rate_code > 5)
+      throw std::runtime_error("the 3D stage has no filters for " + std::to_string(info.rate_hz) +
+                               " Hz (16000 to 48000 Hz)");
     const int16_t output_type = kOutputs.at(output_);
     if (print_) print_responses(info, output_type);
     Ondrava3DInit();
