@@ -30,11 +30,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "gen_output.h"
 
 namespace {
 
@@ -260,11 +260,5 @@ int main(int argc, char **argv) {
   }
   out << "// clang-format on\n";
 
-  if (argc > 1) {
-    std::ofstream f(argv[1], std::ios::binary);
-    f << out.str();
-    return f ? 0 : 1;
-  }
-  std::cout << out.str();
-  return 0;
+  return gen::write_output(argc, argv, out.str());
 }

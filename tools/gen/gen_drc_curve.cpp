@@ -11,11 +11,11 @@
 // rnd(x) = floor(x + 0.5).
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <vector>
+
+#include "gen_output.h"
 
 namespace {
 
@@ -73,11 +73,5 @@ int main(int argc, char **argv) {
     }
   }
   out << "};\n// clang-format on\n";
-  if (argc > 1) {
-    std::ofstream f(argv[1], std::ios::binary);
-    f << out.str();
-    return f.good() ? 0 : 1;
-  }
-  std::cout << out.str();
-  return 0;
+  return gen::write_output(argc, argv, out.str());
 }
