@@ -83,9 +83,9 @@ struct RefNetwork {
   int64_t a[3]{}, b[3]{}, d = 0, r = 0, lpf[3]{}, h[3]{};
   bool plain_feed = false;  // line input without the 16-bit clamp
   // How often the saturating and wrapping paths were taken.
-  // (The low-pass output cannot wrap here: with line values of at most 2048
-  // in magnitude it stays below 27700.)
-  int64_t out_saturated = 0, w_wrapped = 0, feed_past_16_bits = 0;
+  // (With the tables' gains the low-pass output cannot wrap: with line values
+  // of at most 2048 in magnitude it stays below 27700.)
+  int64_t out_saturated = 0, w_wrapped = 0, feed_past_16_bits = 0, lpf_wrapped = 0;
 
   void setup(int mode, int fs) {
     int p = 0, q = 0;
@@ -137,6 +137,7 @@ struct RefNetwork {
       }
       for (int j = 0; j < 3; ++j) {
         const int64_t v = wrap16(pool[static_cast<size_t>(pos[j])] + h[j]);
+        if (wrap16((a[j] * v) >> 11) != (a[j] * v) >> 11) ++lpf_wrapped;
         lpf[j] = wrap16((a[j] * v) >> 11);
         h[j] = wrap16((b[j] * v) >> 15);
       }
@@ -365,6 +366,44 @@ TEST(ReverbKernel, EveryModeAndRateMatchesTheRestatementInPieces) {
   EXPECT_GT(ref.out_saturated, 0);
   EXPECT_GT(ref.w_wrapped, 0);
   EXPECT_GT(ref.feed_past_16_bits, 0);
+}
+
+TEST(ReverbKernel, WrapsTheLowPassFromAnyState) {
+  // The rooms' gains keep the low-pass output inside 16 bits, so its wrapping
+  // store (and that of v = D + h) is only reached from other states: random
+  // line contents, filter states, gains and weights over the full 16-bit range.
+  std::mt19937 rng(808);
+  const auto any16 = [&] { return static_cast<int16_t>(rng() & 0xFFFF); };
+  RefNetwork ref;
+  for (int trial = 0; trial < 40; ++trial) {
+    const int fs = static_cast<int>(rng() % kRateCodes), mode = static_cast<int>(rng() % kModes);
+    Set_Late_Channel(&ReverbPara, static_cast<int16_t>(mode), static_cast<int16_t>(fs));
+    ref.setup(mode, fs);
+    for (size_t i = 0; i < ref.pool.size(); ++i) ref.pool[i] = Delay_Buffer[i] = any16();
+    for (size_t i = 0; i < ref.apool.size(); ++i) ref.apool[i] = ADelay_Buffer[i] = any16();
+    ref.d = ReverbPara.d = any16();
+    ref.r = ReverbPara.r = any16();
+    for (int j = 0; j < 3; ++j) {
+      ref.a[j] = ReverbPara.revb[j].a = any16();
+      ref.b[j] = ReverbPara.revb[j].b = any16();
+      ref.lpf[j] = ReverbPara.lpf_out[j] = any16();
+      ref.h[j] = ReverbPara.h_1[j] = any16();
+    }
+    std::vector<int16_t> got(2 * 1500);
+    for (auto &v : got) v = any16();
+    std::vector<int16_t> want = got;
+    kernel_run(got, 0, 700);
+    kernel_run(got, 700, 800);
+    ref.run(want.data(), 1500);
+    ASSERT_EQ(got, want) << "trial " << trial;
+    for (int j = 0; j < 3; ++j) {
+      ASSERT_EQ(ReverbPara.lpf_out[j], ref.lpf[j]);
+      ASSERT_EQ(ReverbPara.h_1[j], ref.h[j]);
+    }
+    ASSERT_TRUE(std::equal(ref.pool.begin(), ref.pool.end(), Delay_Buffer));
+    ASSERT_TRUE(std::equal(ref.apool.begin(), ref.apool.end(), ADelay_Buffer));
+  }
+  EXPECT_GT(ref.lpf_wrapped, 0);
 }
 
 TEST(ReverbKernel, OneCallEqualsEvenPieces) {
