@@ -1,3 +1,4 @@
+// Reports which form of the fixed-point primitives the library was built with.
 #include "fixed_form.h"
 
 #include "ondrava_fixed.h"
