@@ -131,9 +131,7 @@ extern "C" int OndravaREVERBSamplingRateConfig(int16_t SamplingRate) {
 
 extern "C" int OndravaREVERBFrameLengthConfig(int16_t FrameLength) {
   if (OndravaREVERBMem == nullptr) return -1;
-  if (FrameLength != OndravaREVERBMem->OndravaREVERBFrameLength) {
-    OndravaREVERBMem->OndravaREVERBFrameLength = FrameLength;
-  }
+  OndravaREVERBMem->OndravaREVERBFrameLength = FrameLength;
   OndravaCompFrameLengConfig(REVERB_CompMem, FrameLength);
   return 0;
 }
