@@ -384,16 +384,9 @@ class Sound3DWalker : public Walker {
     } else if (roll < 15) {
       new_frame(w, w.length(kLimit));
     } else if (roll < 18) {
-      const bool in = w.chance(50);
-      w.call(
-          in ? "Ondrava3DInOutConfig(NULL, out)" : "Ondrava3DInOutConfig(in, NULL)",
-          [&] {
-            return in ? Ondrava3DInOutConfig(nullptr, w.out())
-                      : Ondrava3DInOutConfig(w.in(), nullptr);
-          },
-          0);
-      (in ? in_ : out_) = false;
-      (in ? out_ : in_) = true;
+      const bool in = w.null_buffer("Ondrava3DInOutConfig", Ondrava3DInOutConfig, 0);
+      in_ = !in;
+      out_ = in;
     } else if (roll < 25) {
       const int16_t code = narrow(w.code(7));
       w.call(

@@ -294,16 +294,9 @@ class ReverbWalker : public Walker {
     } else if (roll < 15) {
       new_frame(w, w.length(kFrame));
     } else if (roll < 18) {
-      const bool in = w.chance(50);
-      w.call(
-          in ? "OndravaREVERBInOutConfig(NULL, out)" : "OndravaREVERBInOutConfig(in, NULL)",
-          [&] {
-            return in ? OndravaREVERBInOutConfig(nullptr, w.out())
-                      : OndravaREVERBInOutConfig(w.in(), nullptr);
-          },
-          0);
-      (in ? in_ : out_) = false;
-      (in ? out_ : in_) = true;
+      const bool in = w.null_buffer("OndravaREVERBInOutConfig", OndravaREVERBInOutConfig, 0);
+      in_ = !in;
+      out_ = in;
     } else if (roll < 26) {
       rate(w, narrow(w.code(6)));
     } else if (roll < 36) {

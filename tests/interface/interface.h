@@ -12,7 +12,9 @@
 //   call under attack, then maybe a frame; the driver checks the codes against
 //   the header's, the guard words around every buffer, that a call which may
 //   write nothing left every buffer as filled, and that an accepted frame
-//   wrote only the first `writes` output values and never its input.
+//   wrote only the first `writes` output values and never its input. The
+//   tables are built before the as-loaded cases run: call the library only
+//   inside run().
 // - before_init (optional): cases run in order on the family as loaded, before
 //   any test of the program; give each case that runs a frame its own buffers.
 // - in_place (optional): settings under which the frame function, run with
@@ -22,7 +24,8 @@
 //
 // Tests appear as <name>Interface.<function>, <name>Interface.BeforeInit,
 // <name>Interface.InPlace and <name>Interface.RandomWalk; a failure names the
-// function and its arguments (the walk also its seed, step and last calls).
+// function and its arguments (the walk also its seed, step and last calls;
+// ONDRAVA_WALK_SEED=<seed> replays a walk).
 #pragma once
 
 #include <climits>
@@ -156,6 +159,10 @@ class Walk {
   int16_t *in() { return in_->data(); }
   int16_t *out() { return out_->data(); }
 
+  // Calls a family's two-buffer configuration with one of them null, the
+  // other the walk's own; returns true if the input was the null one.
+  bool null_buffer(const std::string &function,
+                   const std::function<int(int16_t *, int16_t *)> &config, int want);
   // Makes one call and checks its code; false once the walk has failed.
   bool call(const std::string &what, const std::function<int()> &fn, int want);
   // Makes a frame call and checks its code, the guards, that a refused frame

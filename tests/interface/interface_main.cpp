@@ -254,6 +254,15 @@ bool Walk::call(const std::string &what, const std::function<int()> &fn, int wan
   return fail(what, "returned " + std::to_string(got) + ", header says " + std::to_string(want));
 }
 
+bool Walk::null_buffer(const std::string &function,
+                       const std::function<int(int16_t *, int16_t *)> &config, int want) {
+  const bool input = chance(50);
+  call(
+      function + (input ? "(NULL, out)" : "(in, NULL)"),
+      [&] { return input ? config(nullptr, out()) : config(in(), nullptr); }, want);
+  return input;
+}
+
 bool Walk::frame(const std::string &what, const std::function<int()> &fn, int want, int writes,
                  bool copies) {
   if (!call(what, fn, want)) return false;
