@@ -53,7 +53,8 @@ def main():
         out = os.path.join(tmp, "out.wav")
         r = run(tool, "compressor", "--frame", "512", mono, out)
         check(r.returncode == 0, "mono file processes: " + r.stderr)
-        check("peak" in r.stdout and "realtime" in r.stdout, "summary line printed")
+        check("peak" in r.stderr and "realtime" in r.stderr and not r.stdout,
+              "summary line on standard error")
         ch, width, rate, samples = read_wav(out)
         check((ch, width, rate) == (2, 2, 44100), "output keeps the rate, in stereo")
         check(len(samples) == 2 * 5000, "output has as many sample pairs as the input")
