@@ -317,10 +317,26 @@ Reader::Reader(const std::string &path) : name_(display_name(path, false)) {
   info_.format =
       format_name(sf.format, SF_FORMAT_TYPEMASK) + ", " + format_name(sf.format, SF_FORMAT_SUBMASK);
   const int subtype = sf.format & SF_FORMAT_SUBMASK;
-  floating_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE ||
-              subtype == SF_FORMAT_VORBIS || subtype == SF_FORMAT_OPUS ||
-              subtype == SF_FORMAT_MPEG_LAYER_I || subtype == SF_FORMAT_MPEG_LAYER_II ||
-              subtype == SF_FORMAT_MPEG_LAYER_III;
+  switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      path_ = Path::shorts;
+      break;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III:
+      path_ = Path::reals;
+      break;
+    default:
+      path_ = Path::ints;
+  }
 
   const long long promised = path == "-" ? -1 : header_frames(path);
   if (promised >= 0) {
@@ -348,14 +364,26 @@ long Reader::read_stereo(int16_t *dst, long pairs) {
       dst[2 * k + 1] = convert(src[mono ? k : 2 * k + 1]);
     }
   };
-  if (floating_) {
-    reals_.resize(n);
-    got = static_cast<long>(sf_readf_double(file_, reals_.data(), pairs));
-    spread(reals_, scale_to_16);
-  } else {
-    ints_.resize(n);
-    got = static_cast<long>(sf_readf_int(file_, ints_.data(), pairs));
-    spread(ints_, round_to_16);
+  switch (path_) {
+    case Path::shorts:
+      if (!mono) {  // already what the caller wants
+        got = static_cast<long>(sf_readf_short(file_, dst, pairs));
+        break;
+      }
+      shorts_.resize(n);
+      got = static_cast<long>(sf_readf_short(file_, shorts_.data(), pairs));
+      spread(shorts_, [](int16_t v) { return v; });
+      break;
+    case Path::ints:
+      ints_.resize(n);
+      got = static_cast<long>(sf_readf_int(file_, ints_.data(), pairs));
+      spread(ints_, round_to_16);
+      break;
+    case Path::reals:
+      reals_.resize(n);
+      got = static_cast<long>(sf_readf_double(file_, reals_.data(), pairs));
+      spread(reals_, scale_to_16);
+      break;
   }
   read_ += got;
   return got;

@@ -87,8 +87,11 @@ class Reader {
   SNDFILE *file_ = nullptr;
   InputInfo info_;
   std::string name_;
-  bool floating_ = false;  // read as double rather than as 32-bit integers
+  // How samples are read: as 16 bits where that is exact, as 32-bit
+  // integers rounded to 16, or as floating point scaled to 16.
+  enum class Path { shorts, ints, reals } path_ = Path::ints;
   long long read_ = 0;
+  std::vector<int16_t> shorts_;
   std::vector<int32_t> ints_;
   std::vector<double> reals_;
 };

@@ -125,7 +125,7 @@ Stats run_frames(fx::Effect &effect, const fx::StreamInfo &info, long long tail_
     effect.process(in.data(), out.data());
     stats.wall += std::chrono::duration<double>(Clock::now() - t0).count();
     long keep = got;
-    for (long j = 0; j < half; ++j) {
+    for (long j = 0; tail_max > 0 && j < half; ++j) {
       if (j >= got) {  // padding: tail, if wanted
         if (stats.tail_pairs == tail_max || quiet_run >= quiet_needed) break;
         ++stats.tail_pairs;
