@@ -409,13 +409,13 @@ Writer::Writer(const std::string &target, int rate_hz, Container container,
   try {
     struct stat st;
     if (target == "-") {
-      open_stream(STDOUT_FILENO, rate_hz, container, expected_pairs);
+      open_fd(STDOUT_FILENO, rate_hz, container, expected_pairs);
     } else if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       if (S_ISDIR(st.st_mode)) throw UsageError(name_ + ": is a directory");
       raw_fd_ = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       if (raw_fd_ < 0) throw std::runtime_error(name_ + ": cannot write: " + errno_text());
       close_raw_ = true;
-      open_stream(raw_fd_, rate_hz, container, expected_pairs);
+      open_fd(raw_fd_, rate_hz, container, expected_pairs);
     } else {
       final_ = resolve_links(target, name_);
       open_temp(rate_hz, container);
@@ -454,15 +454,10 @@ void Writer::open_temp(int rate_hz, Container container) {
   raw_fd_ = fd;
   close_raw_ = true;
   if (replacing) fchmod(fd, old.st_mode & 07777);
-  SF_INFO info{};
-  info.samplerate = rate_hz;
-  info.channels = 2;
-  info.format = sf_format_of(container);
-  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-  if (!file_) throw std::runtime_error(name_ + ": cannot write: " + sf_strerror(nullptr));
+  open_fd(fd, rate_hz, container, -1);
 }
 
-void Writer::open_stream(int fd, int rate_hz, Container container, long long expected_pairs) {
+void Writer::open_fd(int fd, int rate_hz, Container container, long long expected_pairs) {
   if (lseek(fd, 0, SEEK_CUR) >= 0) {
     SF_INFO info{};
     info.samplerate = rate_hz;

@@ -116,7 +116,8 @@ class Writer {
 
  private:
   void open_temp(int rate_hz, Container container);
-  void open_stream(int fd, int rate_hz, Container container, long long expected_pairs);
+  // libsndfile on `fd`, or WAV written by hand when `fd` cannot seek.
+  void open_fd(int fd, int rate_hz, Container container, long long expected_pairs);
   // Closes what is open and removes an uncommitted temporary file.
   void discard();
 
