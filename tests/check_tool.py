@@ -294,6 +294,9 @@ def truncated(fx, tmp, _):
           and "0.03 s read" in r.stderr and len(read_wav(out)[3]) == 2 * 1440,
           "a truncated file is processed and reported: %r" % r.stderr)
     os.remove(out)
+    r = fx.ok("info", cut)
+    check("4800 sample pairs) by its header, truncated to 0:00.03 (1440" in r.stdout,
+          "info tells a truncated file: %r" % r.stdout)
     r = fx.run("eq", "--strict", cut, out)
     check(r.returncode == 1 and "truncated" in r.stderr and not os.path.exists(out),
           "--strict fails on a truncated file, leaving no output: %r" % r.stderr)

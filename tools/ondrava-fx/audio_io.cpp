@@ -338,6 +338,7 @@ Reader::Reader(const std::string &path) : name_(display_name(path, false)) {
       path_ = Path::ints;
   }
 
+  if (sf.seekable && sf.frames >= 0 && sf.frames != SF_COUNT_MAX) info_.held = sf.frames;
   const long long promised = path == "-" ? -1 : header_frames(path);
   if (promised >= 0) {
     info_.frames = promised;

@@ -61,6 +61,7 @@ struct InputInfo {
   int rate_hz = 0;
   int channels = 0;
   long long frames = -1;  // sample pairs the header promises; -1 when unknown
+  long long held = -1;    // sample pairs a seekable file holds by its size; -1 if unknown
   std::string format;     // for example "WAV (Microsoft), Signed 24 bit PCM"
 };
 

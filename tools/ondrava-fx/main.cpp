@@ -184,8 +184,10 @@ int run_effect(const fx::Registration &reg, fx::Effect &effect, const FileJob &j
   const bool writes = effect.writes_audio();
   if (job.input.empty()) {
     if (effect.report_without_files(stdout)) return 0;
-    throw UsageError(reg.name + ": the input and output files are required (see " + reg.name +
-                     " --help)");
+    throw UsageError(
+        reg.name +
+        (writes ? ": the input and output files are required" : ": the input file is required") +
+        " (see " + reg.name + " --help)");
   }
   if (writes && job.output.empty())
     throw UsageError(reg.name + ": the output file is required (- for standard output)");
@@ -256,13 +258,20 @@ int run_info(const std::string &path) {
               i.channels == 1   ? " (mono)"
               : i.channels == 2 ? " (stereo)"
                                 : "");
-  if (i.frames >= 0) {
-    const double secs = static_cast<double>(i.frames) / i.rate_hz;
-    std::printf("  length:   %lld:%05.2f (%lld sample pairs)\n", static_cast<long long>(secs / 60),
-                std::fmod(secs, 60.0), i.frames);
-  } else {
+  const auto length = [&](long long pairs) {
+    const long long centis = std::llround(100.0 * static_cast<double>(pairs) / i.rate_hz);
+    char s[64];
+    std::snprintf(s, sizeof s, "%lld:%02lld.%02lld (%lld sample pairs)", centis / 6000,
+                  centis / 100 % 60, centis % 100, pairs);
+    return std::string(s);
+  };
+  if (i.frames < 0)
     std::printf("  length:   unknown\n");
-  }
+  else if (i.held >= 0 && i.held < i.frames)
+    std::printf("  length:   %s by its header, truncated to %s\n", length(i.frames).c_str(),
+                length(i.held).c_str());
+  else
+    std::printf("  length:   %s\n", length(i.frames).c_str());
   std::string takers;
   for (const auto &reg : fx::registered()) {
     if (takes_rate(*reg.make(), i.rate_hz)) takers += (takers.empty() ? "" : ", ") + reg.name;
