@@ -369,7 +369,7 @@ int run_demo(const DemoOptions &opt) {
     dry.write(signal.data(), pairs);
     dry.commit();
   }
-  const char *row = "%-12s %-30s %-34s %11s %10s %16s\n";
+  const char *row = "%-12s %-32s %-34s %11s %10s %16s\n";
   std::printf(row, "effect", "settings", "file", "peak", "full scale", "speed");
   int failures = 0;
   for (const auto &reg : fx::registered()) {
