@@ -26,11 +26,20 @@ constexpr bool frame_length_ok(int32_t len) {
   return len > 0 && (len & 1) == 0 && len <= kMaxFrameValues;
 }
 
-// Filters `frame` (len values) in place with `taps` taps (44, 64 or 128).
-// Any other tap count, a null pointer or a length frame_length_ok rejects
-// processes nothing.
+// Filters `frame` (len values) in place with `taps` taps (44, 64 or 128),
+// through the kernel table. Any other tap count, a null pointer or a length
+// frame_length_ok rejects processes nothing.
 void run(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
          int32_t len, int taps, DiffGain gain);
+
+// The forms of the filter, for arguments run accepts; they give the same
+// samples and leave the same working buffer.
+void run_portable(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
+                  int32_t len, int taps, DiffGain gain);
+void run_avx2(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
+              int32_t len, int taps, DiffGain gain);
+void run_neon(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
+              int32_t len, int taps, DiffGain gain);
 
 }  // namespace ondrava::crossfeed
 

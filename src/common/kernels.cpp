@@ -1,0 +1,253 @@
+// The kernel table: which forms exist in this build, what the processor runs,
+// and, in a check build, the wrappers that compare every fast call with the
+// portable form. This is the only file that asks which processor it is on.
+#include "kernels.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "compx1_forms.h"
+#include "crossfeed_fir.h"
+#include "eq8_biquad.h"
+#include "reverb_network.h"
+
+#if defined(ONDRAVA_CHECK_KERNELS)
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+#if defined(ONDRAVA_FORMS_X86)
+#include <cpuid.h>
+#endif
+
+namespace ondrava::kernels {
+namespace {
+
+constexpr Table kPortable = {
+    "portable",
+    comp::follow_envelope_portable,
+    comp::apply_gain_portable,
+    eq::biquad_cascade_portable,
+    crossfeed::run_portable,
+    reverb::late_reverb_portable,
+};
+
+#if defined(ONDRAVA_FORMS_X86)
+#define ONDRAVA_FAST_FORM "avx2"
+constexpr Table kFast = {
+    ONDRAVA_FAST_FORM,       comp::follow_envelope_avx2, comp::apply_gain_avx2,
+    eq::biquad_cascade_avx2, crossfeed::run_avx2,        reverb::late_reverb_avx2,
+};
+
+// AVX2 with the operating system saving the 256-bit registers.
+bool processor_runs_fast_forms() {
+  unsigned a, b, c, d;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28;
+  if ((c & kOsxsave) == 0 || (c & kAvx) == 0) return false;
+  unsigned xcr0_lo, xcr0_hi;
+  __asm__ volatile("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+  (void)xcr0_hi;
+  if ((xcr0_lo & 6u) != 6u) return false;  // XMM and YMM state
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  constexpr unsigned kAvx2 = 1u << 5;
+  return (b & kAvx2) != 0;
+}
+#elif defined(ONDRAVA_FORMS_NEON)
+#define ONDRAVA_FAST_FORM "neon"
+constexpr Table kFast = {
+    ONDRAVA_FAST_FORM,       comp::follow_envelope_neon, comp::apply_gain_neon,
+    eq::biquad_cascade_neon, crossfeed::run_neon,        reverb::late_reverb_neon,
+};
+
+// Every AArch64 core has NEON.
+bool processor_runs_fast_forms() { return true; }
+#endif
+
+#if defined(ONDRAVA_FAST_FORM) && defined(ONDRAVA_CHECK_KERNELS)
+// ---- Check build: each call runs the fast form, then, on the same memory
+// restored to what it held before, the portable form, and compares every byte
+// either may have written. Long frames are checked in pieces (every kernel
+// gives the same result for a frame in pieces as whole).
+
+constexpr int kPiecePairs = 4096;
+constexpr size_t kPoolBytes = size_t{1} << 16;
+
+struct Region {
+  void *at;
+  size_t bytes;
+};
+
+unsigned char before[kPoolBytes];  // the regions as the call found them
+unsigned char fast[kPoolBytes];    // the regions as the fast form left them
+
+[[noreturn]] void differs(const char *kernel) {
+  std::fputs("ondrava check build: the " ONDRAVA_FAST_FORM " form of ", stderr);
+  std::fputs(kernel, stderr);
+  std::fputs(" differs from the portable form\n", stderr);
+  std::abort();
+}
+
+size_t total(const Region *r, int n) {
+  size_t t = 0;
+  for (int i = 0; i < n; ++i) t += r[i].bytes;
+  return t;
+}
+
+void save(unsigned char *pool, const Region *r, int n) {
+  for (int i = 0; i < n; ++i) {
+    std::memcpy(pool, r[i].at, r[i].bytes);
+    pool += r[i].bytes;
+  }
+}
+
+void restore(const unsigned char *pool, const Region *r, int n) {
+  for (int i = 0; i < n; ++i) {
+    std::memcpy(r[i].at, pool, r[i].bytes);
+    pool += r[i].bytes;
+  }
+}
+
+bool same(const unsigned char *pool, const Region *r, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (std::memcmp(r[i].at, pool, r[i].bytes) != 0) return false;
+    pool += r[i].bytes;
+  }
+  return true;
+}
+
+// Runs run_fast, then run_portable on the restored regions, and aborts with
+// `kernel` if the regions or the returned values differ. Regions too large for
+// the pools run the fast form alone.
+template <typename Fast, typename Portable>
+void compare(const char *kernel, const Region *r, int n, Fast run_fast, Portable run_portable) {
+  if (total(r, n) > kPoolBytes) {
+    run_fast();
+    return;
+  }
+  save(before, r, n);
+  const auto fast_result = run_fast();
+  save(fast, r, n);
+  restore(before, r, n);
+  const auto portable_result = run_portable();
+  if (!(fast_result == portable_result) || !same(fast, r, n)) differs(kernel);
+}
+
+int32_t checked_follow_envelope(const int16_t *buf, int pairs, int32_t *env, int16_t att,
+                                int16_t dec) {
+  int32_t emax = 0;
+  for (int done = 0; done < pairs; done += kPiecePairs) {
+    const int n = pairs - done < kPiecePairs ? pairs - done : kPiecePairs;
+    const int16_t *piece = buf + 2 * done;
+    const Region r[] = {{env, sizeof *env}};
+    int32_t piece_max = 0;
+    compare(
+        "follow_envelope", r, 1,
+        [&] { return piece_max = kFast.follow_envelope(piece, n, env, att, dec); },
+        [&] { return kPortable.follow_envelope(piece, n, env, att, dec); });
+    if (piece_max > emax) emax = piece_max;
+  }
+  return emax;
+}
+
+void checked_apply_gain(int16_t *buf, int pairs, int32_t target, int16_t att, int16_t dec,
+                        int32_t *gain, int16_t out_scale) {
+  for (int done = 0; done < pairs; done += kPiecePairs) {
+    const int n = pairs - done < kPiecePairs ? pairs - done : kPiecePairs;
+    int16_t *piece = buf + 2 * done;
+    const Region r[] = {{piece, sizeof *piece * 2 * static_cast<size_t>(n)}, {gain, sizeof *gain}};
+    compare(
+        "apply_gain", r, 2,
+        [&] { return kFast.apply_gain(piece, n, target, att, dec, gain, out_scale), 0; },
+        [&] { return kPortable.apply_gain(piece, n, target, att, dec, gain, out_scale), 0; });
+  }
+}
+
+void checked_biquad_cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
+                            sEqBuffer_fixed *hist, int stride, int sections) {
+  for (int done = 0; done < pairs; done += kPiecePairs) {
+    const int n = pairs - done < kPiecePairs ? pairs - done : kPiecePairs;
+    int16_t *piece = buf + 2 * done;
+    const size_t bytes = sizeof(sEqBuffer_fixed) * static_cast<size_t>(sections);
+    const Region r[] = {
+        {piece, sizeof *piece * 2 * static_cast<size_t>(n)}, {hist, bytes}, {hist + stride, bytes}};
+    compare(
+        "biquad_cascade", r, 3,
+        [&] { return kFast.biquad_cascade(piece, n, coef, hist, stride, sections), 0; },
+        [&] { return kPortable.biquad_cascade(piece, n, coef, hist, stride, sections), 0; });
+  }
+}
+
+void checked_crossfeed(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c,
+                       int16_t *mid, int32_t len, int taps, crossfeed::DiffGain gain) {
+  const size_t values = static_cast<size_t>(crossfeed::working_values(taps, len));
+  const Region r[] = {{frame, sizeof *frame * static_cast<size_t>(len)},
+                      {mid, sizeof *mid * values}};
+  compare(
+      "crossfeed", r, 2,
+      [&] { return kFast.crossfeed(frame, filter_d, filter_c, mid, len, taps, gain), 0; },
+      [&] { return kPortable.crossfeed(frame, filter_d, filter_c, mid, len, taps, gain), 0; });
+}
+
+// A line from its first to its last element, or nothing for a record whose
+// line runs backwards (such a record is outside the kernel's contract).
+Region line(int16_t *first, const int16_t *last) {
+  if (first == nullptr || last == nullptr || last < first) return {first, 0};
+  return {first, sizeof *first * static_cast<size_t>(last - first + 1)};
+}
+
+void checked_late_reverb(int16_t *buf, int pairs, sRevbPara *net, reverb::LineFeed feed) {
+  for (int done = 0; done < pairs; done += kPiecePairs) {
+    const int n = pairs - done < kPiecePairs ? pairs - done : kPiecePairs;
+    int16_t *piece = buf + 2 * done;
+    const Region r[] = {{piece, sizeof *piece * 2 * static_cast<size_t>(n)},
+                        {net, sizeof *net},
+                        line(net->revb[0].DLline, net->top_d0),
+                        line(net->revb[1].DLline, net->top_d1),
+                        line(net->revb[2].DLline, net->top_d2),
+                        line(net->revb[0].Alline, net->top_a0),
+                        line(net->revb[1].Alline, net->top_a1),
+                        line(net->revb[2].Alline, net->top_a2)};
+    compare(
+        "late_reverb", r, 8, [&] { return kFast.late_reverb(piece, n, net, feed), 0; },
+        [&] { return kPortable.late_reverb(piece, n, net, feed), 0; });
+  }
+}
+
+constexpr Table kChecked = {
+    ONDRAVA_FAST_FORM "+check", checked_follow_envelope, checked_apply_gain,
+    checked_biquad_cascade,     checked_crossfeed,       checked_late_reverb,
+};
+#endif
+
+const Table *choose() {
+#if defined(ONDRAVA_FAST_FORM)
+  if (processor_runs_fast_forms()) {
+#if defined(ONDRAVA_CHECK_KERNELS)
+    return &kChecked;
+#else
+    return &kFast;
+#endif
+  }
+#endif
+  return &kPortable;
+}
+
+const Table *const kChosen = choose();
+
+}  // namespace
+
+// The portable table until the library's initialisation has chosen (no static
+// initialiser elsewhere calls a kernel, but one that did would still work).
+const Table *active = &kPortable;
+
+namespace {
+const bool kActiveChosen = (active = kChosen, true);
+}  // namespace
+
+const Table &portable() { return kPortable; }
+const Table &fastest() { return *kChosen; }
+
+void force_portable(bool on) { active = on ? &kPortable : kChosen; }
+
+}  // namespace ondrava::kernels
