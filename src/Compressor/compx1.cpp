@@ -9,14 +9,14 @@
 #include "compx1.h"
 
 #include "compx1_forms.h"
+#include "compx1_step.h"
 #include "kernels.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
+using namespace ondrava::comp;
 
 namespace {
-
-constexpr int32_t magnitude(int16_t s) { return s < 0 ? -static_cast<int32_t>(s) : s; }
 
 // One step per whole sample pair: a length below 2 processes nothing.
 constexpr int pairs_of(int16_t len) { return len > 1 ? len / 2 : 0; }
@@ -30,18 +30,8 @@ int32_t follow_envelope_portable(const int16_t *buf, int pairs, int32_t *env, in
   int32_t e = *env;
   int32_t emax = 0;
   for (int i = 0; i < 2 * pairs; i += 2) {
-    const int32_t ml = magnitude(buf[i]);
-    const int32_t mr = magnitude(buf[i + 1]);
-    const int32_t m = ml > mr ? ml : mr;
-    const int32_t d = wrap_sub32(m, e);
-    const int16_t f = d > 0 ? att : dec;
-    // The low half of d enters as a signed value: a rise of exactly 32768
-    // reads as -32768 and moves the envelope down.
-    const int32_t p = mul_16x16(f, lo16(d));
-    e = wrap_add32(e, round_hi16(sat_add32(p, p)));
-    if (e > emax) {
-      emax = e;
-    }
+    e = envelope_step(e, pair_magnitude(buf[i], buf[i + 1]), att, dec);
+    if (e > emax) emax = e;
   }
   *env = e;
   return emax;
@@ -51,22 +41,10 @@ void apply_gain_portable(int16_t *buf, int pairs, int32_t target, int16_t att, i
                          int32_t *gain, int16_t out_scale) {
   int32_t l = *gain;
   for (int i = 0; i < 2 * pairs; i += 2) {
-    const int32_t d = wrap_sub32(target, l);
-    const int16_t f = d > 0 ? att : dec;
-    const int32_t h = mul_16x16(hi16(d), f);
-    const int32_t u = sat_add32(h, h);
-    const int32_t v = mul_16x16(lo16(d), f) >> 15;
-    l = wrap_add32(wrap_add32(l, u), 2 * v);
-
-    const int32_t w = mul_16x16(hi16(l), out_scale);
-    const int16_t gq = round_hi16(sat_add32(w, w));
-    for (int c = 0; c < 2; ++c) {
-      int32_t y = mul_16x16(buf[i + c], gq);
-      for (int k = 0; k < 4; ++k) {
-        y = sat_add32(y, y);
-      }
-      buf[i + c] = round_hi16(sat_add32(y, y));
-    }
+    l = gain_step(l, target, att, dec);
+    const int16_t gq = applied_gain(l, out_scale);
+    buf[i] = gained_sample(buf[i], gq);
+    buf[i + 1] = gained_sample(buf[i + 1], gq);
   }
   *gain = l;
 }
