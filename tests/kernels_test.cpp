@@ -1,0 +1,304 @@
+// The kernel table: the fastest forms this processor runs against the
+// portable forms, on inputs chosen to reach every saturation, wrap and edge
+// of each kernel (full-scale and random coefficients, histories and states
+// far outside what a module leaves, every length around the forms' block
+// sizes), comparing every sample and every byte of state. The portable forms
+// themselves are checked against restatements and digests in each module's
+// own test; the switch that forces them is checked here.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OndravaReverbtable.h"
+#include "compx1_curve.h"
+#include "eq_tables.h"
+#include "kernels.h"
+#include "ondravacomp.h"
+#include "reverb_network.h"
+
+namespace {
+
+using ondrava::kernels::Table;
+
+const Table &fast() { return ondrava::kernels::fastest(); }
+const Table &portable() { return ondrava::kernels::portable(); }
+
+#define SKIP_WITHOUT_FAST_FORMS()                                                 \
+  if (&fast() == &portable()) GTEST_SKIP() << "this build or processor runs only " \
+                                              "the portable forms"
+
+int16_t any16(std::mt19937 &rng) { return static_cast<int16_t>(rng()); }
+
+// Samples of one of several characters: full-scale noise, quiet noise,
+// alternating extremes, a loud tone, silence.
+std::vector<int16_t> signal(std::mt19937 &rng, size_t values, int kind) {
+  std::vector<int16_t> v(values);
+  for (size_t i = 0; i < values; ++i) {
+    switch (kind % 5) {
+      case 0: v[i] = any16(rng); break;
+      case 1: v[i] = static_cast<int16_t>(static_cast<int>(rng() % 2001) - 1000); break;
+      case 2: v[i] = (i / 2) % 2 ? int16_t{32767} : int16_t{-32768}; break;
+      case 3: v[i] = static_cast<int16_t>(((i * 2654435761u) >> 20) % 30000 - 15000); break;
+      default: v[i] = 0; break;
+    }
+  }
+  return v;
+}
+
+// ---- Compressor ----
+
+TEST(KernelForms, CompressorEnvelopeAgrees) {
+  SKIP_WITHOUT_FAST_FORMS();
+  std::mt19937 rng(1);
+  const int16_t factors[][2] = {{1311, 2}, {6554, 14}, {32767, 32767}, {-32768, 5},
+                                {0, 0},    {16384, -32768}, {-1, 1}};
+  for (int pairs : {0, 1, 7, 31, 32, 33, 64, 100, 1024, 5000}) {
+    for (int kind = 0; kind < 5; ++kind) {
+      for (const auto &f : factors) {
+        const auto buf = signal(rng, 2 * static_cast<size_t>(pairs), kind);
+        const int32_t start = rng() % 3 == 0 ? any16(rng) : static_cast<int32_t>(rng() % 20000);
+        int32_t e_fast = start, e_portable = start;
+        const int32_t max_fast = fast().follow_envelope(buf.data(), pairs, &e_fast, f[0], f[1]);
+        const int32_t max_portable =
+            portable().follow_envelope(buf.data(), pairs, &e_portable, f[0], f[1]);
+        ASSERT_EQ(max_fast, max_portable) << pairs << " pairs, kind " << kind << ", " << f[0];
+        ASSERT_EQ(e_fast, e_portable) << pairs << " pairs, kind " << kind << ", " << f[0];
+      }
+    }
+  }
+}
+
+TEST(KernelForms, CompressorGainAgrees) {
+  SKIP_WITHOUT_FAST_FORMS();
+  std::mt19937 rng(2);
+  const int16_t factors[][2] = {{271, 68}, {1560, 405}, {32767, 32767}, {-32768, 68},
+                                {271, -32768}, {0, 0}, {-300, 300}};
+  const int32_t targets[] = {0, 1, -1, 268402688, INT32_MAX, INT32_MIN, 150000000, -5};
+  for (int pairs : {0, 1, 7, 8, 9, 100, 1024, 5000}) {
+    for (const auto &f : factors) {
+      for (int32_t target : targets) {
+        const auto input = signal(rng, 2 * static_cast<size_t>(pairs), static_cast<int>(rng()));
+        auto out_fast = input, out_portable = input;
+        const int32_t start = static_cast<int32_t>(rng());
+        int32_t g_fast = start, g_portable = start;
+        const int16_t scale = rng() % 2 ? int16_t{31783} : any16(rng);
+        fast().apply_gain(out_fast.data(), pairs, target, f[0], f[1], &g_fast, scale);
+        portable().apply_gain(out_portable.data(), pairs, target, f[0], f[1], &g_portable, scale);
+        ASSERT_EQ(out_fast, out_portable) << pairs << " pairs, target " << target;
+        ASSERT_EQ(g_fast, g_portable) << pairs << " pairs, target " << target;
+      }
+    }
+  }
+}
+
+// ---- Biquad cascade ----
+
+bool same(const sEqBuffer_fixed &a, const sEqBuffer_fixed &b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(KernelForms, BiquadCascadeAgrees) {
+  SKIP_WITHOUT_FAST_FORMS();
+  std::mt19937 rng(3);
+  for (int sections = 1; sections <= 8; ++sections) {
+    for (int pairs : {1, 2, 13, 14, 15, 31, 32, 33, 46, 64, 65, 200, 1024}) {
+      for (int kind = 0; kind < 8; ++kind) {
+        // Equalizer bands (no saturation, the quick path), random full-range
+        // coefficients (saturation everywhere), and the identity.
+        std::vector<sEqFilterCoefficients_fixed> coef(static_cast<size_t>(sections));
+        for (int s = 0; s < sections; ++s) {
+          auto &c = coef[static_cast<size_t>(s)];
+          if (kind < 3) {
+            c = eqiircf_48000_fixed[static_cast<size_t>(((s * 5 + kind * 7) % 13) * 8 + s)];
+          } else if (kind < 6) {
+            c = {static_cast<uint16_t>(rng()), static_cast<uint16_t>(rng()),
+                 static_cast<uint16_t>(rng()), static_cast<uint16_t>(rng()),
+                 static_cast<uint16_t>(rng())};
+          } else {
+            c = {16384, 0, 0, 0, 0};
+          }
+        }
+        // Histories: cleared, random within 16 bits, or any 32-bit error.
+        const int stride = 8 + static_cast<int>(rng() % 3);
+        std::vector<sEqBuffer_fixed> hist(static_cast<size_t>(2 * stride));
+        for (auto &h : hist) {
+          if (kind % 3 == 0) continue;
+          h = {{any16(rng), any16(rng)},
+               {any16(rng), any16(rng)},
+               kind % 3 == 1 ? static_cast<int32_t>(rng() % 65536) - 32768
+                             : static_cast<int32_t>(rng())};
+        }
+        const auto input = signal(rng, 2 * static_cast<size_t>(pairs), kind);
+        auto buf_fast = input, buf_portable = input;
+        auto hist_fast = hist, hist_portable = hist;
+        fast().biquad_cascade(buf_fast.data(), pairs, coef.data(), hist_fast.data(), stride,
+                              sections);
+        portable().biquad_cascade(buf_portable.data(), pairs, coef.data(), hist_portable.data(),
+                                  stride, sections);
+        const std::string where = std::to_string(sections) + " sections, " +
+                                  std::to_string(pairs) + " pairs, kind " + std::to_string(kind);
+        ASSERT_EQ(buf_fast, buf_portable) << where;
+        for (size_t i = 0; i < hist.size(); ++i) {
+          ASSERT_TRUE(same(hist_fast[i], hist_portable[i])) << where << ", history " << i;
+        }
+      }
+    }
+  }
+}
+
+// ---- Cross-feed FIRs ----
+
+TEST(KernelForms, CrossfeedAgrees) {
+  SKIP_WITHOUT_FAST_FORMS();
+  using ondrava::crossfeed::DiffGain;
+  std::mt19937 rng(4);
+  for (int taps : {44, 64, 128}) {
+    for (DiffGain gain : {DiffGain::kUnity, DiffGain::kSurround}) {
+      for (int32_t len : {2, 8, 14, 86, 126, 254, 256, 510, 512, 514, 2048, 8192}) {
+        for (int kind = 0; kind < 4; ++kind) {
+          std::vector<int16_t> fd(static_cast<size_t>(taps)), fc(fd.size());
+          for (size_t j = 0; j < fd.size(); ++j) {
+            // Full-range taps reach the accumulators' saturation.
+            fd[j] = kind == 0 ? any16(rng) : static_cast<int16_t>(rng() % 4001) - 2000;
+            fc[j] = kind == 0 ? any16(rng) : static_cast<int16_t>(rng() % 4001) - 2000;
+          }
+          const size_t values = static_cast<size_t>(2 * (taps - 1) + len);
+          std::vector<int16_t> mid(values);
+          for (auto &v : mid) v = any16(rng);
+          const auto input = signal(rng, static_cast<size_t>(len), kind);
+          auto frame_fast = input, frame_portable = input;
+          auto mid_fast = mid, mid_portable = mid;
+          fast().crossfeed(frame_fast.data(), fd.data(), fc.data(), mid_fast.data(), len, taps,
+                           gain);
+          portable().crossfeed(frame_portable.data(), fd.data(), fc.data(), mid_portable.data(),
+                               len, taps, gain);
+          const std::string where = std::to_string(taps) + " taps, " + std::to_string(len) +
+                                    " values, kind " + std::to_string(kind);
+          ASSERT_EQ(frame_fast, frame_portable) << where;
+          ASSERT_EQ(mid_fast, mid_portable) << where;
+        }
+      }
+    }
+  }
+}
+
+// ---- Late reverb ----
+
+// A network of the module's layout over pools of its own, with its lines,
+// positions and filter states scrambled.
+struct Network {
+  sRevbPara net{};
+  std::vector<int16_t> delay, allpass;
+
+  Network(int mode, int fs, std::mt19937 &rng, bool scramble)
+      : delay(ondrava::reverb::kDelayBufferSize), allpass(ondrava::reverb::kADelayBufferSize) {
+    using namespace ondrava::reverb;
+    const NetworkTables tables = {DL, RT60_A, RT60_B, ADL, Dw, Lw};
+    set_up_network(net, mode, fs, tables, NetworkPools{delay.data(), allpass.data()},
+                   FilterStates::kClear);
+    if (!scramble) return;
+    for (auto &v : delay) v = static_cast<int16_t>(static_cast<int>(rng() % 4096) - 2048);
+    for (auto &v : allpass) v = static_cast<int16_t>(rng());
+    int16_t *const dtop[3] = {net.top_d0, net.top_d1, net.top_d2};
+    int16_t *const atop[3] = {net.top_a0, net.top_a1, net.top_a2};
+    for (int j = 0; j < 3; ++j) {
+      net.revb[j].DLpos = net.revb[j].DLline + rng() % (dtop[j] - net.revb[j].DLline + 1);
+      net.revb[j].Allpos = net.revb[j].Alline + rng() % (atop[j] - net.revb[j].Alline + 1);
+      net.lpf_out[j] = static_cast<int16_t>(rng());
+      net.h_1[j] = static_cast<int16_t>(rng());
+    }
+  }
+  Network(const Network &o) : net(o.net), delay(o.delay), allpass(o.allpass) { rebase(o); }
+
+  // Points the copy's lines into its own pools.
+  void rebase(const Network &o) {
+    const auto moved = [&](int16_t *p) -> int16_t * {
+      const int16_t *d0 = o.delay.data(), *a0 = o.allpass.data();
+      if (p >= d0 && p < d0 + o.delay.size()) return delay.data() + (p - d0);
+      return allpass.data() + (p - a0);
+    };
+    for (int j = 0; j < 3; ++j) {
+      net.revb[j].DLline = moved(net.revb[j].DLline);
+      net.revb[j].DLpos = moved(net.revb[j].DLpos);
+      net.revb[j].Alline = moved(net.revb[j].Alline);
+      net.revb[j].Allpos = moved(net.revb[j].Allpos);
+    }
+    net.top_d0 = moved(net.top_d0);
+    net.top_d1 = moved(net.top_d1);
+    net.top_d2 = moved(net.top_d2);
+    net.top_a0 = moved(net.top_a0);
+    net.top_a1 = moved(net.top_a1);
+    net.top_a2 = moved(net.top_a2);
+  }
+
+  // Everything the kernel may change: lines, positions (as offsets), states.
+  std::vector<int64_t> state() const {
+    std::vector<int64_t> s(delay.begin(), delay.end());
+    s.insert(s.end(), allpass.begin(), allpass.end());
+    for (int j = 0; j < 3; ++j) {
+      s.push_back(net.revb[j].DLpos - delay.data());
+      s.push_back(net.revb[j].Allpos - allpass.data());
+      s.push_back(net.lpf_out[j]);
+      s.push_back(net.h_1[j]);
+    }
+    return s;
+  }
+};
+
+TEST(KernelForms, LateReverbAgrees) {
+  SKIP_WITHOUT_FAST_FORMS();
+  using ondrava::reverb::LineFeed;
+  std::mt19937 rng(5);
+  for (int fs = 0; fs < ondrava::reverb::kRateCodes; ++fs) {
+    for (int mode : {1, 2, 3, 4}) {
+      for (LineFeed feed : {LineFeed::kSaturated, LineFeed::kPlainSum}) {
+        for (int pairs : {1, 2, 82, 83, 84, 247, 248, 500, 1024, 3000}) {
+          const int kind = static_cast<int>(rng() % 5);
+          Network a(mode, fs, rng, kind != 4);
+          Network b(a);
+          const auto input = signal(rng, 2 * static_cast<size_t>(pairs), kind);
+          auto buf_fast = input, buf_portable = input;
+          fast().late_reverb(buf_fast.data(), pairs, &a.net, feed);
+          portable().late_reverb(buf_portable.data(), pairs, &b.net, feed);
+          const std::string where = "rate " + std::to_string(fs) + ", mode " +
+                                    std::to_string(mode) + ", " + std::to_string(pairs) +
+                                    " pairs, kind " + std::to_string(kind);
+          ASSERT_EQ(buf_fast, buf_portable) << where;
+          ASSERT_EQ(a.state(), b.state()) << where;
+        }
+      }
+    }
+  }
+}
+
+// ---- The switch ----
+
+TEST(KernelTable, ForcingPortableSwitchesEveryKernelAndBack) {
+  ondrava::kernels::force_portable(true);
+  EXPECT_EQ(ondrava::kernels::active, &portable());
+  EXPECT_STREQ(ondrava::kernels::active->form, "portable");
+  ondrava::kernels::force_portable(false);
+  EXPECT_EQ(ondrava::kernels::active, &fast());
+}
+
+TEST(KernelTable, FastFormsWhereTheBuildHasThem) {
+  const std::string form = fast().form;
+#if defined(ONDRAVA_FORCE_PORTABLE)
+  EXPECT_EQ(form, "portable");
+#elif defined(__aarch64__)
+  EXPECT_EQ(form.substr(0, 4), "neon");
+#elif defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_EQ(form.substr(0, 4), "avx2");
+  } else {
+    EXPECT_EQ(form, "portable");
+  }
+#else
+  EXPECT_EQ(form, "portable");
+#endif
+}
+
+}  // namespace
