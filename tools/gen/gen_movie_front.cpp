@@ -1,0 +1,154 @@
+// output: src/Velmora_Movie/updownmix_front.cpp
+// Writes the movie mode's front filter tables, the sum and difference pair of
+// every rate, as a C++ source file to the path given, or to standard output.
+//
+// The 44100 Hz pair is the reference design and is written as it stands: the
+// two tables agree over their first 25 taps, and the difference table's own
+// part, diff - sum, starts at tap 25 (0.57 ms). The pairs of the other rates
+// resample the reference: a response is taken as a band-limited continuous
+// response (a Lanczos kernel of 4 lobes, cut at the lower of the two Nyquist
+// frequencies) and sampled again at the rate, which keeps its frequency
+// response below the lower Nyquist frequency, its delays in milliseconds and
+// its sum. Per rate:
+//   sum   the reference sum table, resampled;
+//   diff  the resampled sum plus the resampled difference part, which starts
+//         at the rate's onset tap and is zero before it: at 48000 Hz the
+//         tuning starts it at tap 17 (0.35 ms, earlier than the reference),
+//         at 32000 and 24000 Hz at its own place, taps 18 and 14; at 22050
+//         and 16000 Hz it is kept whole, band-limited leakage before its
+//         place included, as the tuned heads show (they differ from tap 3 on
+//         at 22050 Hz and from tap 0 on at 16000 Hz);
+//   then the tuned first four taps of each table replace the resampled ones,
+//   and at 16000 Hz only 24 taps are kept: the filter reads zeros at 24 to 31.
+// Every table is stored with the 32 taps the front filter reads, Q15, in time
+// order (tap 0 weights the current sample).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gen_output.h"
+
+namespace {
+
+constexpr int kTaps = 32;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kReferenceRate = 44100.0;
+
+using Taps = std::array<int, kTaps>;
+
+constexpr Taps kSum44k = {0,    28311, 2087, 1894, -4285, -12397, -1201, -3126, -890, -1910, 128,
+                          3708, -1196, -342, 1605, 2306,  3853,   916,   624,   2091, 548,   190,
+                          -252, -312,  609,  2292, 852,   633,    943,   710,   -842, -1433};
+constexpr Taps kDiff44k = {0,    28311, 2087, 1894,  -4285, -12397, -1201, -3126, -890, -1910, 128,
+                           3708, -1196, -342, 1605,  2306,  3853,   916,   624,   2091, 548,   190,
+                           -252, -312,  609,  -3308, -3013, -1608,  -1993, -1384, -311, -14};
+
+// Tap of the reference where the difference table's own part starts.
+constexpr int kReferenceOnset = 25;
+
+struct Rate {
+  const char *tag;
+  double hz;
+  int kept_taps;    // taps stored, the rest zero
+  int onset;        // tap where the difference part starts; 0: kept whole at its place
+  int sum_head[4];  // the tuned first taps
+  int diff_head[4];
+};
+const Rate kRates[] = {
+    {"48k", 48000.0, 32, 17, {0, 27833, 7151, -1391}, {0, 27833, 7151, -1391}},
+    {"32k", 32000.0, 32, 18, {6958, 18267, -487, -5114}, {6958, 18267, -487, -5114}},
+    {"24k", 24000.0, 32, 14, {7980, 13332, -6562, -5682}, {7980, 13332, -6562, -5682}},
+    {"22k", 22050.0, 32, 0, {8085, 11854, -8282, -3680}, {8085, 11854, -8282, -3674}},
+    {"16k", 16000.0, 24, 0, {8895, 4267, -8061, 453}, {8900, 4258, -8046, 428}},
+};
+
+// Lanczos kernel with 4 lobes: sinc(u) sinc(u / 4) for |u| < 4.
+constexpr double kLobes = 4.0;
+double lanczos(double u) {
+  if (u == 0.0) return 1.0;
+  if (std::fabs(u) >= kLobes) return 0.0;
+  const double pu = kPi * u;
+  return kLobes * std::sin(pu) * std::sin(pu / kLobes) / (pu * pu);
+}
+
+// A reference response sampled at `hz`, `advance` reference taps earlier:
+// tap l lies at l / hz seconds.
+std::vector<double> resampled(const std::vector<double> &ref, double hz, double advance) {
+  const double ratio = hz / kReferenceRate;  // new taps per reference tap
+  const double band = std::min(1.0, ratio);  // the lower Nyquist, in reference units
+  std::vector<double> out(kTaps, 0.0);
+  for (int l = 0; l < kTaps; ++l) {
+    double acc = 0;
+    for (int k = 0; k < kTaps; ++k) {
+      acc += ref[size_t(k)] * lanczos(band * (l / ratio + advance - k));
+    }
+    out[size_t(l)] = acc * band / ratio;
+  }
+  return out;
+}
+
+Taps quantised(const std::vector<double> &h, int kept) {
+  Taps q{};
+  for (int l = 0; l < kept; ++l) {
+    q[size_t(l)] = int(std::clamp(std::lround(h[size_t(l)]), -32768L, 32767L));
+  }
+  return q;
+}
+
+void write_table(std::ostream &out, const std::string &name, const Taps &t) {
+  out << "const int16_t " << name << "[kFrontTableLength] = {\n";
+  for (int i = 0; i < kTaps; i += 8) {
+    out << "   ";
+    for (int j = i; j < i + 8; ++j) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, " %6d,", t[size_t(j)]);
+      out << buf;
+    }
+    out << "\n";
+  }
+  out << "};\n";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::ostringstream out;
+  out << "// Generated by tools/gen/gen_movie_front.cpp; do not edit. Regenerate with\n"
+         "//   gen_movie_front src/Velmora_Movie/updownmix_front.cpp\n"
+         "// Front filter tables of the up/down-mix: the sum and difference filters\n"
+         "// of each rate, Q15, time order, the 32 taps the front filter reads.\n"
+         "#include \"movie_tables.h\"\n\n"
+         "namespace ondrava::movie {\n\n"
+         "// clang-format off\n"
+         "\n// 44100 Hz, the reference design\n";
+  write_table(out, "frontFilterCoeffSum_44k", kSum44k);
+  write_table(out, "frontFilterCoeffDiff_44k", kDiff44k);
+  const std::vector<double> sum44(kSum44k.begin(), kSum44k.end());
+  std::vector<double> part44(kTaps);
+  for (size_t l = 0; l < part44.size(); ++l) part44[l] = kDiff44k[l] - kSum44k[l];
+  for (const Rate &r : kRates) {
+    const double ratio = r.hz / kReferenceRate;
+    const std::vector<double> sum = resampled(sum44, r.hz, 0.0);
+    const double advance = r.onset > 0 ? kReferenceOnset - r.onset / ratio : 0.0;
+    std::vector<double> diff = resampled(part44, r.hz, advance);
+    for (int l = 0; l < kTaps; ++l) {
+      if (l < r.onset) diff[size_t(l)] = 0.0;
+      diff[size_t(l)] += sum[size_t(l)];
+    }
+    Taps s = quantised(sum, r.kept_taps), d = quantised(diff, r.kept_taps);
+    for (int l = 0; l < 4; ++l) {
+      s[size_t(l)] = r.sum_head[l];
+      d[size_t(l)] = r.diff_head[l];
+    }
+    out << "\n// " << int(r.hz) << " Hz\n";
+    write_table(out, std::string("frontFilterCoeffSum_") + r.tag, s);
+    write_table(out, std::string("frontFilterCoeffDiff_") + r.tag, d);
+  }
+  out << "// clang-format on\n\n"
+         "}  // namespace ondrava::movie\n";
+  return gen::write_output(argc, argv, out.str());
+}
