@@ -9,7 +9,12 @@
  * sample pairs late) and ends in the compressor at 9 dB. A mode of 0 or less
  * copies the input unchanged. The up/down-mix and deep-bass set-up runs inside
  * the configuration calls; every filter history, the deep-bass envelope and
- * the compressor's state carry over setting changes until OndravaVLMVInit. */
+ * the compressor's state carry over setting changes until OndravaVLMVInit.
+ *
+ * Call OndravaVLMVInit first. Before it the block is as loaded, all zero
+ * (length 0, rate code 0, mode 0, output mode 0), and the compressor has no
+ * rate factors until a sampling-rate configuration gives them: processed
+ * frames come out silent until then. */
 #ifndef ONDRAVAVLMV_H
 #define ONDRAVAVLMV_H
 

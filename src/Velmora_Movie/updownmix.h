@@ -43,9 +43,11 @@ ONDRAVA_API int16_t setUpdownmixPara(sUpdownmixParameter *updownmixpara, int16_t
 
 /* Up/down-mixes one frame of processedSamples values from pin into pout (the
  * two may be the same buffer). centgain and surgain are the Q15 gains of the
- * centre and surround paths. Returns 0; does nothing unless the record has
- * been filled by setUpdownmixPara with a frame length of 2 to 4096 even
- * values. */
+ * centre and surround paths. Returns 0; does nothing for a null pointer, a
+ * record with a null table, or a frame length that is not an even number
+ * from 2 to 4096. The tables are read through the record's pointers, which
+ * cannot be checked: a record the host owns must start zeroed (static
+ * storage, or = {0}) or be filled by setUpdownmixPara. */
 ONDRAVA_API int16_t upDownmix00_7th(const int16_t *pin, int16_t *pout,
                                     const sUpdownmixParameter *updownmixpara, int16_t centgain,
                                     int16_t surgain);

@@ -41,8 +41,10 @@ ONDRAVA_API int setWooferPara(sBassEnhancementPara_fixed *pParameter, int16_t pr
                               int32_t samplingRate);
 
 /* Computes the bass signal of one frame of precessedSamples values into
- * bassSignal, with the Q15 output gain. Does nothing unless the record has
- * been filled by setWooferPara with a frame length of 2 to 2304 even values. */
+ * bassSignal, with the Q15 output gain. Does nothing for a null pointer, a
+ * record with a null table or state pointer, or a frame length that is not an
+ * even number from 2 to 2304. The record's pointers cannot be checked: a
+ * record the host owns must start zeroed or be filled by setWooferPara. */
 ONDRAVA_API void GetDeepBassOnly(const int16_t *inframe, int16_t gain,
                                  const sBassEnhancementPara_fixed *pParameter);
 
