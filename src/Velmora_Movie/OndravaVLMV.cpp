@@ -78,11 +78,6 @@ const WidePair kWidePairs[6] = {
     {speakerWideCoeff_16k11, speakerWideCoeff_16k22},
 };
 
-template <typename T, size_t N>
-void clear(T (&a)[N]) {
-  std::memset(a, 0, sizeof a);
-}
-
 void configure_both(int (*config)(CompMemStruct *, int), int value) {
   config(&CompMem_VLMV, value);
   config(&CompMem_VLMV2, value);

@@ -30,8 +30,8 @@ bool frame_ok(int32_t len, int32_t max_values) {
 // Q15 product of a 16-bit value and a Q15 gain, rounded: (2 y g + 32768) >> 16.
 int16_t q15_gain(int16_t y, int16_t gain) { return hi16(sat_dadd32(32768, mul_16x16(y, gain))); }
 
-// A 16-tap FIR over `taps` reverse-time-order coefficients of a run of mono
-// values, the wrapped sum of the products.
+// The 16-tap FIR at `window` (oldest value first, taps in reverse time
+// order): the wrapped sum of window[j] * taps[j].
 int32_t fir16(const int16_t *window, const int16_t *taps) {
   int32_t acc = 0;
   for (int j = 0; j < kCentreTaps; ++j) acc = mac_16x16(acc, window[j], taps[j]);

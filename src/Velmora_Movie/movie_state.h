@@ -2,7 +2,9 @@
 #ifndef ONDRAVA_MOVIE_STATE_H
 #define ONDRAVA_MOVIE_STATE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "OndravaVLMV.h"
 #include "eq8_arm9e.h"
@@ -12,6 +14,12 @@
 #include "woofermix.h"
 
 namespace ondrava::movie {
+
+// Sets every value of a static array to 0.
+template <typename T, size_t N>
+void clear(T (&a)[N]) {
+  std::memset(a, 0, sizeof a);
+}
 
 // ---- Up/down-mix (updownmix.cpp) ----
 extern int16_t fir_Front_buf[kFrontStateValues];

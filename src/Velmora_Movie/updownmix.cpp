@@ -2,8 +2,6 @@
 // the work buffers and the frame routine that runs the five kernels.
 #include "updownmix.h"
 
-#include <cstring>
-
 #include "OndravaVLMV_arm9e.h"
 #include "movie_state.h"
 #include "movie_tables.h"
@@ -81,11 +79,6 @@ const RateSettings kRateSettings[7] = {
 };
 
 constexpr int16_t kFrontGain = 20675;  // 0.631, -4 dB
-
-template <size_t N>
-void clear(int16_t (&a)[N]) {
-  std::memset(a, 0, sizeof a);
-}
 
 // reversed[i] = table[n - 1 - i]: the kernels take their taps newest last.
 void reverse_into(int16_t *reversed, const int16_t *table, int n) {

@@ -4,7 +4,6 @@
 #include "woofermix.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "OndravaVLMV_arm9e.h"
 #include "movie_state.h"
@@ -65,11 +64,6 @@ const Filters kFilters[6] = {
     {kxxHzLpf_22k, kxxHz1stBpf_22k, kxxHz2ndBpf_22k, kxxHz3rdBpf_22k},
     {kxxHzLpf_16k, kxxHz1stBpf_16k, kxxHz2ndBpf_16k, kxxHz3rdBpf_16k},
 };
-
-template <typename T, size_t N>
-void clear(T (&a)[N]) {
-  std::memset(a, 0, sizeof a);
-}
 
 }  // namespace
 

@@ -474,7 +474,7 @@ void widener_tables(std::vector<Table> &all) {
 // A kernel's table: one case with each pointer null, then every length. The
 // runner gets the length and its Call, and says nothing: its buffers carry
 // the checks.
-struct KernelSpec {
+struct KernelCall {
   const char *name;
   int pointers;                               // how many pointer arguments
   std::function<void(Call &, int, int)> run;  // (call, len, pointer made null or -1)
@@ -484,7 +484,7 @@ struct KernelSpec {
   int limit;
 };
 
-Table kernel_table(const KernelSpec &k) {
+Table kernel_table(const KernelCall &k) {
   Table t{k.name, {}};
   for (int which = 0; which < k.pointers; ++which) {
     t.cases.push_back({.args = "pointer " + std::to_string(which + 1) + " NULL",
@@ -533,7 +533,7 @@ std::vector<Table> kernel_tables() {
   };
   static int32_t words[4];  // 32-bit state and error cells; not guarded
 
-  const KernelSpec specs[] = {
+  const KernelCall kernels[] = {
       {"Add_SubOut", 2,
        [](Call &c, int len, int w) {
          Add_SubOut(unless(w, 0, c.in()), unless(w, 1, c.out()), len);
@@ -608,7 +608,7 @@ std::vector<Table> kernel_tables() {
        },
        frame(INT_MAX), same, true, kWideningLimit},
   };
-  for (const KernelSpec &k : specs) all.push_back(kernel_table(k));
+  for (const KernelCall &k : kernels) all.push_back(kernel_table(k));
 
   // The equalizer's section under the movie mode's name: any length its
   // caller's buffer holds, an odd last value left.
