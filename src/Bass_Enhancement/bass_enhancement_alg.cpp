@@ -172,18 +172,18 @@ int map_coefficients(BEMemStruct *p, const MixedSets *mixed) {
 }  // namespace
 }  // namespace ondrava::bass
 
-using namespace ondrava::bass;
+namespace bass = ondrava::bass;
 
 extern "C" int mapCoeff44k_fixed(BEMemStruct *pParameter) {
-  return map_coefficients(pParameter, &kMixed44);
+  return bass::map_coefficients(pParameter, &bass::kMixed44);
 }
 
 extern "C" int mapCoeff48k_fixed(BEMemStruct *pParameter) {
-  return map_coefficients(pParameter, &kMixed48);
+  return bass::map_coefficients(pParameter, &bass::kMixed48);
 }
 
 extern "C" int mapCoeff32k_fixed(BEMemStruct *pParameter) {
-  return map_coefficients(pParameter, nullptr);
+  return bass::map_coefficients(pParameter, nullptr);
 }
 
 extern "C" int mapCoeff24k_fixed(BEMemStruct *pParameter) { return mapCoeff32k_fixed(pParameter); }
