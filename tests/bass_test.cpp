@@ -314,8 +314,11 @@ Frame sine(double freq_hz, double amplitude, int pairs, bool side = false, doubl
   return f;
 }
 
-// Amplitude of the component at freq_hz in channel `ch` of pairs [from, to).
+// Amplitude of the component at freq_hz in channel `ch` of pairs [from, to),
+// over the whole periods that fit.
 double amplitude_at(const Frame &f, int ch, double freq_hz, int from, int to, double rate = 44100) {
+  const int periods = int((to - from) * freq_hz / rate);
+  if (periods >= 1) to = from + int(std::lround(periods * rate / freq_hz));
   double re = 0, im = 0;
   for (int n = from; n < to; ++n) {
     const double w = 2 * M_PI * freq_hz * n / rate;
@@ -436,10 +439,10 @@ TEST_F(BassKernel, SilenceFromLoadStaysSilentWhileTheIntegratorClimbs) {
   }
 }
 
-// Peak of the band-pass c0 c2 (1 - z^-2) z^-2 / ((z - c1)^2 + c2^2) (scaled
-// by 32768) that the resonator step makes, relative to its angle atan2(c2, c1):
-// the zeros at DC and Nyquist put the peak of these wide bands a few per cent
-// above the angle.
+// Where the band-pass of a resonator record peaks: c0 c2 (1 - z^-2) z^-2 /
+// ((z - a)^2 + b^2) with a = c1 / 32768, b = c2 / 32768, poles at the angle
+// atan2(c2, c1). The zeros at DC and Nyquist put the peak of these wide bands
+// a few per cent above the angle.
 double designed_peak_hz(const int16_t *rec) {
   const double a = rec[1] / 32768.0, b = rec[2] / 32768.0, angle = std::atan2(rec[2], rec[1]);
   double best = 0, at = 0;
@@ -507,20 +510,20 @@ TEST_F(BassKernel, MixedSetsResonateAtOneToOneAndAHalfToTwo) {
       for (int p = 0; p < 5; ++p) s[p] += std::pow(x, p);
       for (int p = 0; p < 3; ++p) t[p] += amps[i] * std::pow(x, p);
     }
-    // Normal equations for y = c0 + c1 x + c2 x^2; the vertex is -c1 / (2 c2).
-    const double m[3][4] = {
-        {s[0], s[1], s[2], t[0]}, {s[1], s[2], s[3], t[1]}, {s[2], s[3], s[4], t[2]}};
-    auto det3 = [](double a, double b, double c, double d, double e, double f, double g, double h,
-                   double i) {
-      return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    // Normal equations for y = k0 + k1 x + k2 x^2, by Cramer's rule; the
+    // vertex is at x = -k1 / (2 k2).
+    auto det = [](const double(&c)[3][3]) {
+      return c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) -
+             c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
+             c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]);
     };
-    const double d =
-        det3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
-    const double c1 =
-        det3(m[0][0], m[0][3], m[0][2], m[1][0], m[1][3], m[1][2], m[2][0], m[2][3], m[2][2]) / d;
-    const double c2 =
-        det3(m[0][0], m[0][1], m[0][3], m[1][0], m[1][1], m[1][3], m[2][0], m[2][1], m[2][3]) / d;
-    const double peak = centre * (1 - c1 / (2 * c2));
+    const double n[3][3] = {{s[0], s[1], s[2]}, {s[1], s[2], s[3]}, {s[2], s[3], s[4]}};
+    double n1[3][3], n2[3][3];
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) n1[r][c] = n2[r][c] = n[r][c];
+      n1[r][1] = n2[r][2] = t[r];
+    }
+    const double peak = centre * (1 - det(n1) / (2 * det(n2)));
     EXPECT_NEAR(peak / centre, 1.0, 0.015) << "designed peak " << centre << " Hz";
     return peak;
   };
