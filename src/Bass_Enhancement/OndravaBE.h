@@ -25,8 +25,13 @@
  * like the others and copied to its place in the output, where the
  * compressor leaves it alone.
  *
- * Before OndravaBEInit has run, every function other than OndravaBEInit
- * returns -1 and does nothing. */
+ * Call OndravaBEInit first: before it every function other than OndravaBEInit
+ * returns -1 and does nothing. The compressor levels a processed frame only
+ * once it has the output buffer, the frame length and a rate code, which
+ * OndravaBEConfigALL gives it. OndravaBEInit takes its buffer and length away
+ * again (configure them after it, or frames come out unlevelled), and until a
+ * first rate code reaches it (OndravaBESamplingRateConfig or
+ * OndravaBEConfigALL) its gain cannot rise from 0 and frames come out silent. */
 #ifndef ONDRAVABE_H
 #define ONDRAVABE_H
 
