@@ -12,7 +12,8 @@
 //   call under attack, then maybe a frame; the driver checks the codes against
 //   the header's, the guard words around every buffer, that a call which may
 //   write nothing left every buffer as filled, and that an accepted frame
-//   wrote only the first `writes` output values and never its input. The
+//   wrote only the first `writes` output values and never its input (or, for
+//   a case marked `halves`, halved just those values of it in place). The
 //   tables are built before the as-loaded cases run: call the library only
 //   inside run().
 // - before_init (optional): cases run in order on the family as loaded, before
