@@ -43,7 +43,7 @@ typedef struct {
   int16_t *thdBpfMem;
 } BEMemStruct;
 
-/* Each returns 0, or -1 for a null block (which it leaves alone).
+/* Each returns 0, or -1 for a null block.
  *   earphone, profiles 0..3:      low-passes 186/62, 300/100, 480/160, 750/250 Hz
  *   micro speaker, profiles 0..3: low-passes 750/250, 960/320, 1200/400, 1500/500 Hz and
  *                                 the matching resonator; its state is always attached
