@@ -59,6 +59,8 @@ def main():
     have = symbols(args.nm, args.library, undefined=False)
     # Linker-provided markers that every shared object carries.
     have -= {"_init", "_fini", "__bss_start", "_edata", "_end"}
+    # AddressSanitizer's one-definition markers of exported variables.
+    have = {n for n in have if not n.startswith("__odr_asan")}
     missing = sorted(want - have)
     stray = sorted(have - want)
     imports = sorted(n for n in symbols(args.nm, args.library, undefined=True)

@@ -154,6 +154,11 @@ def refusals(fx, tmp, mono):
         (("eq", source, link), 2, "is the input file"),
         (("eq", source, hard), 2, "is the input file"),
         (("3d", "--print-response", "--rate", "8000"), 2, "--rate 8000"),
+        (("bass", "--device", "earphone", "--profile", "4", mono, target), 2,
+         "--profile 4: the earphone profiles are 0 to 3"),
+        (("bass", "--preset", "deep", "--device", "mixed", mono, target), 2, "--device"),
+        (("bass", "--gain", "0.5", mono, target), 2, "--device"),
+        (("bass", "--device", "mixed", "--gain", "2", mono, target), 2, "--gain 2"),
     ]
     before = read_bytes(source)
     for args, code, named in cases:
@@ -377,13 +382,19 @@ def tail_and_info(fx, tmp, mono):
     fx.ok("reverb", src, out)
     check(len(read_wav(out)[3]) == 2 * rate // 5, "no tail unless asked")
 
+    # The effects line, as a set: other effects may join it.
+    def effects(out):
+        line = next((l for l in out.splitlines() if l.strip().startswith("effects:")), "")
+        return set(line.split(":", 1)[-1].strip().split(", "))
     r = fx.ok("info", src)
     check("16000 Hz" in r.stdout and "stereo" in r.stdout and "0:00.20" in r.stdout
-          and "3d, compressor, eq, reverb" in r.stdout, "info: %r" % r.stdout)
+          and {"3d", "bass", "compressor", "eq", "reverb"} <= effects(r.stdout),
+          "info: %r" % r.stdout)
     low = os.path.join(tmp, "low8k.wav")
     write_wav(low, 8000, 1, [0] * 80)
     r = fx.ok("info", low)
-    check("effects:  compressor, eq\n" in r.stdout, "info at 8000 Hz: %r" % r.stdout)
+    check({"bass", "compressor", "eq"} <= effects(r.stdout)
+          and not {"3d", "reverb"} & effects(r.stdout), "info at 8000 Hz: %r" % r.stdout)
     r = fx.ok("3d", "--print-response", "--rate", "16000")
     check(r.stdout.startswith("3d filter paths at 16000 Hz") and "surround" in r.stdout,
           "3d --print-response needs no files")
