@@ -57,8 +57,10 @@ def main():
 
     want = declared(args.headers)
     have = symbols(args.nm, args.library, undefined=False)
-    # Linker-provided markers that every shared object carries.
+    # Linker-provided markers that every shared object carries, and the
+    # AddressSanitizer's one-definition markers beside exported variables.
     have -= {"_init", "_fini", "__bss_start", "_edata", "_end"}
+    have = {n for n in have if not n.startswith("__odr_asan.")}
     missing = sorted(want - have)
     stray = sorted(have - want)
     imports = sorted(n for n in symbols(args.nm, args.library, undefined=True)
