@@ -14,6 +14,14 @@ int main(void) {
   if (OndravaCompInit(NULL) != -1) return 1;
   /* The gain fades in from 0, so the first pairs come out nearly silent. */
   if (frame[0] < -100 || frame[0] > 100) return 1;
+  {
+    /* The effect box: a record, the exported state and a frame counted in pairs. */
+    static sFlangeParameter fl;
+    int16_t pcm[4] = {16384, 16384, 16384, 16384};
+    if (init_flange_para(&fl) != 0 || fl.delayLine != frange_DlyBuf || tf_L != 1) return 1;
+    if (exe_lin_flange(pcm, pcm, 2, &fl) != 0 || deline_point_fla_L != 2) return 1;
+    if (exe_lin_tremolo(pcm, pcm, 0) != -1) return 1;
+  }
   printf("c host ok\n");
   return 0;
 }

@@ -32,19 +32,20 @@ static_assert(std::is_standard_layout_v<sVibratoParameter> &&
 static_assert(offsetof(sFlangeParameter, delay) == 0);
 static_assert(offsetof(sFlangeParameter, width) == 2);
 static_assert(offsetof(sFlangeParameter, delayLineLength) == 4);
-static_assert(offsetof(sFlangeParameter, delayLine) == kPtr);
-static_assert(offsetof(sFlangeParameter, samplingrate) == 2 * kPtr);
-static_assert(offsetof(sFlangeParameter, modRate) == 2 * kPtr + 4);
-static_assert(sizeof(sFlangeParameter) == (kPtr == 8 ? 24 : 16));
+// Three 16-bit fields, then the first pointer at its alignment.
+static_assert(offsetof(sFlangeParameter, delayLine) == 8);
+static_assert(offsetof(sFlangeParameter, samplingrate) == 8 + kPtr);
+static_assert(offsetof(sFlangeParameter, modRate) == 12 + kPtr);
+static_assert(sizeof(sFlangeParameter) == (kPtr == 8 ? 24 : 20));
 static_assert(offsetof(sVibratoParameter, delay) == 0);
 static_assert(offsetof(sVibratoParameter, width) == 2);
 static_assert(offsetof(sVibratoParameter, delayLineLength) == 4);
-static_assert(offsetof(sVibratoParameter, delayLine_L) == kPtr);
-static_assert(offsetof(sVibratoParameter, delayLine_R) == 2 * kPtr);
-static_assert(offsetof(sVibratoParameter, delayLine) == 3 * kPtr);
-static_assert(offsetof(sVibratoParameter, samplingrate) == 4 * kPtr);
-static_assert(offsetof(sVibratoParameter, modFreq) == 4 * kPtr + 4);
-static_assert(sizeof(sVibratoParameter) == (kPtr == 8 ? 40 : 24));
+static_assert(offsetof(sVibratoParameter, delayLine_L) == 8);
+static_assert(offsetof(sVibratoParameter, delayLine_R) == 8 + kPtr);
+static_assert(offsetof(sVibratoParameter, delayLine) == 8 + 2 * kPtr);
+static_assert(offsetof(sVibratoParameter, samplingrate) == 8 + 3 * kPtr);
+static_assert(offsetof(sVibratoParameter, modFreq) == 12 + 3 * kPtr);
+static_assert(sizeof(sVibratoParameter) == (kPtr == 8 ? 40 : 28));
 static_assert(sizeof(sWhawhaParameter) == 2 && offsetof(sWhawhaParameter, SamplingRate) == 0);
 static_assert(std::is_same_v<sIIR_3tab_Buffer_fixed, sEqBuffer_fixed>);
 static_assert(offsetof(sIIR_3tab_Buffer_fixed, x) == 0);
@@ -911,15 +912,17 @@ TEST(WahWah, RefusedCallsTouchNothing) {
   EXPECT_EQ(out, std::vector<int16_t>(200, 0x5A5A));
 }
 
-// Magnitude at `hz` of the response h.
+// Magnitude at `hz` of the response h (Goertzel: one multiply a sample, which
+// keeps the test quick on cores without floating-point hardware).
 double response_at(const std::vector<double> &h, double hz, double fs) {
-  double re = 0, im = 0;
-  for (size_t n = 0; n < h.size(); ++n) {
-    const double ph = 2 * std::numbers::pi * hz * static_cast<double>(n) / fs;
-    re += h[n] * std::cos(ph);
-    im -= h[n] * std::sin(ph);
+  const double c = 2 * std::cos(2 * std::numbers::pi * hz / fs);
+  double s1 = 0, s2 = 0;
+  for (double v : h) {
+    const double s0 = v + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
   }
-  return std::hypot(re, im);
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2));
 }
 
 TEST(WahWahHeard, ResonanceSweepsFrom90HzTo1900HzAt44100Hz) {
