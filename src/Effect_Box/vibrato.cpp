@@ -18,6 +18,16 @@ namespace {
 
 DelayState shared() { return {vibrato_mod_L, vibrato_slop_L, tn_L, deline_point_L}; }
 
+// Either effect's frame: its kernel over the shared state.
+template <auto kKernel>
+int run(const int16_t *inpcm, int16_t *outpcm, int16_t frameLength,
+        const sVibratoParameter *vibpara) {
+  if (!can_run(inpcm, outpcm, frameLength, vibpara, vib_DlyBuf)) return -1;
+  kKernel(inpcm, outpcm, frameLength, &vibrato_mod_L, &vibrato_slop_L, &tn_L, &deline_point_L,
+          vibpara->delayLine);
+  return 0;
+}
+
 }  // namespace
 
 int init_vibrato_para(sVibratoParameter *vibpara) {
@@ -30,16 +40,10 @@ int init_chorus_para(sVibratoParameter *vibpara) {
 
 int exe_lin_vibrato(const int16_t *inpcm, int16_t *outpcm, int16_t frameLength,
                     const sVibratoParameter *vibpara) {
-  if (!can_run(inpcm, outpcm, frameLength, vibpara, vib_DlyBuf)) return -1;
-  lin_vibrato_asm(inpcm, outpcm, frameLength, &vibrato_mod_L, &vibrato_slop_L, &tn_L,
-                  &deline_point_L, vibpara->delayLine);
-  return 0;
+  return run<lin_vibrato_asm>(inpcm, outpcm, frameLength, vibpara);
 }
 
 int exe_chorus(const int16_t *inpcm, int16_t *outpcm, int16_t frameLength,
                const sVibratoParameter *vibpara) {
-  if (!can_run(inpcm, outpcm, frameLength, vibpara, vib_DlyBuf)) return -1;
-  lin_chorus_asm(inpcm, outpcm, frameLength, &vibrato_mod_L, &vibrato_slop_L, &tn_L,
-                 &deline_point_L, vibpara->delayLine);
-  return 0;
+  return run<lin_chorus_asm>(inpcm, outpcm, frameLength, vibpara);
 }
