@@ -87,34 +87,38 @@ Case after(const Effect &e, std::string args, const std::function<Codes(Records 
           .writes = runs ? values_of(pairs) : 0};
 }
 
+// On a zeroed record: `prepare` (its own codes), then a frame.
+Case fresh(const Effect &e, std::string args, const std::function<Codes(Records &)> &prepare,
+           Codes expect) {
+  const bool runs = expect.back() == 0;
+  return {.args = std::move(args),
+          .in = kValues,
+          .out = kValues,
+          .run =
+              [&e, prepare](Call &c) {
+                Records r;
+                Codes got = prepare(r);
+                got.push_back(e.exe(r, c.in(), c.out(), kPairs, false));
+                return got;
+              },
+          .expect = std::move(expect),
+          .writes = runs ? kValues : 0};
+}
+
 void init_table(std::vector<Table> &all, const Effect &e) {
   Table t{e.init_name, {}};
   t.cases.push_back(after(e, "twice, then a frame",
                           [&e](Records &r) { return Codes{e.init(r, false)}; }, {0, 0}));
   if (e.needs_record) {
-    t.cases.push_back(
-        {.args = "record=NULL, then a frame on a zeroed record",
-         .in = kValues,
-         .out = kValues,
-         .run =
-             [&e](Call &c) {
-               Records r;
-               return Codes{e.init(r, true), e.exe(r, c.in(), c.out(), kPairs, false)};
-             },
-         .expect = {-1, -1}});
-    t.cases.push_back(
-        {.args = "a record of garbage, then a frame",
-         .in = kValues,
-         .out = kValues,
-         .run =
-             [&e](Call &c) {
-               Records r;
-               std::memset(&r.fl, 0xA5, sizeof r.fl);
-               std::memset(&r.vb, 0xA5, sizeof r.vb);
-               return Codes{e.init(r, false), e.exe(r, c.in(), c.out(), kPairs, false)};
-             },
-         .expect = {0, 0},
-         .writes = kValues});
+    t.cases.push_back(fresh(e, "record=NULL, then a frame on a zeroed record",
+                            [&e](Records &r) { return Codes{e.init(r, true)}; }, {-1, -1}));
+    t.cases.push_back(fresh(e, "a record of garbage, then a frame",
+                            [&e](Records &r) {
+                              std::memset(&r.fl, 0xA5, sizeof r.fl);
+                              std::memset(&r.vb, 0xA5, sizeof r.vb);
+                              return Codes{e.init(r, false)};
+                            },
+                            {0, 0}));
   } else if (&e == &kWah) {
     // Any code selects tables (44100 Hz outside 1..5); no record changes nothing.
     for (int code : {0, 1, 2, 3, 4, 5, 6, -1, 65536 + 2, INT_MAX, INT16_MIN}) {
@@ -303,28 +307,13 @@ std::vector<Table> tables() {
 // no sweep yet, and the tremolo starts at the top of its swing.
 std::vector<Table> before_init() {
   Table t{"every exe function", {}};
+  const auto nothing = [](Records &) { return Codes{}; };
   for (const Effect &e : kEffects) {
     if (e.needs_record || &e == &kWah) {
-      t.cases.push_back({.args = std::string(e.exe_name) + " at load, on a zeroed record",
-                         .in = kValues,
-                         .out = kValues,
-                         .run =
-                             [&e](Call &c) {
-                               Records r;
-                               return Codes{e.exe(r, c.in(), c.out(), kPairs, false)};
-                             },
-                         .expect = {-1}});
+      t.cases.push_back(
+          fresh(e, std::string(e.exe_name) + " at load, on a zeroed record", nothing, {-1}));
     } else {
-      t.cases.push_back({.args = std::string(e.exe_name) + " at load",
-                         .in = kValues,
-                         .out = kValues,
-                         .run =
-                             [&e](Call &c) {
-                               Records r;
-                               return Codes{e.exe(r, c.in(), c.out(), kPairs, false)};
-                             },
-                         .expect = {0},
-                         .writes = kValues});
+      t.cases.push_back(fresh(e, std::string(e.exe_name) + " at load", nothing, {0}));
     }
   }
   return {t};
