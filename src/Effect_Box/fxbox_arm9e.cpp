@@ -22,6 +22,8 @@
 // three times with saturation before its high half is taken.
 #include "fxbox_arm9e.h"
 
+#include <cstddef>
+
 #include "fxbox_delay.h"
 #include "ondrava_fixed.h"
 
@@ -50,7 +52,8 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
   int32_t mod = *mod_p, slop = *slop_p, n = *n_p;
   int w = *pos_p;
   if (w < 0 || w >= L) w = 0;
-  for (int k = 0; k < pairs; ++k) {
+  // Indices in size_t: 2 * pairs may not fit an int.
+  for (size_t k = 0; k < static_cast<size_t>(pairs) * 2; k += 2) {
     if (n == E.period) {
       n = 0;
       slop = wrap_sub32(0, slop);
@@ -63,7 +66,7 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
     const int d = r >> 16;
     const int16_t frac = static_cast<int16_t>((r - d * 65536) >> 1);
 
-    const int16_t x[2] = {in[2 * k], in[2 * k + 1]};
+    const int16_t x[2] = {in[k], in[k + 1]};
     dly[2 * w] = x[0];
     dly[2 * w + 1] = x[1];
     int newer = L - d + w;
@@ -73,21 +76,23 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
     int tap = w + (L - E.tap);
     if (tap >= L) tap -= L;
     if (++w == L) w = 0;
+    const int16_t *const po = dly + 2 * older, *const pn = dly + 2 * newer,
+                         *const pt = dly + 2 * tap;
 
-    for (int ch = 0; ch < 2; ++ch) {
-      int32_t t = mul_16x16(dly[2 * older + ch], frac);
-      t = mac_16x16(t, dly[2 * newer + ch], static_cast<int16_t>(kQ15One - frac));
+    for (size_t ch = 0; ch < 2; ++ch) {
+      int32_t t = mul_16x16(po[ch], frac);
+      t = mac_16x16(t, pn[ch], static_cast<int16_t>(kQ15One - frac));
       const int16_t v = doubled_hi(t);
       int16_t y = v;
       if constexpr (E.mix == Mix::kSweptAndTap) {
-        y = doubled_hi(mac_16x16(mul_16x16(v, kPoint7), dly[2 * tap + ch], kPoint7));
+        y = doubled_hi(mac_16x16(mul_16x16(v, kPoint7), pt[ch], kPoint7));
       } else if constexpr (E.mix == Mix::kDrySweptTap) {
         int32_t u = mul_16x16(v, kPoint3);
         u = mac_16x16(u, x[ch], kPoint7);
-        u = mac_16x16(u, dly[2 * tap + ch], kHalf);
+        u = mac_16x16(u, pt[ch], kHalf);
         y = doubled_hi(u);
       }
-      out[2 * k + ch] = y;
+      out[k + ch] = y;
     }
   }
   *mod_p = mod;
@@ -106,7 +111,7 @@ void tremolo(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p, int32_t
   }
   int32_t mod = *mod_p, slop = *slop_p;
   int16_t n = *n_p;
-  for (int k = 0; k < 2 * pairs; k += 2) {
+  for (size_t k = 0; k < static_cast<size_t>(pairs) * 2; k += 2) {
     if (n == kTremoloPeriod) {
       n = 0;
       slop = wrap_sub32(0, slop);
@@ -114,7 +119,7 @@ void tremolo(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p, int32_t
     n = static_cast<int16_t>(n + 1);
     mod = wrap_add32(mod, slop);
     const int16_t g = lo16(mod >> 1);
-    for (int ch = 0; ch < 2; ++ch) {
+    for (size_t ch = 0; ch < 2; ++ch) {
       int32_t p = mul_16x16(in[k + ch], g);
       p = sat_add32(p, p);
       out[k + ch] = doubled_hi(p);
@@ -132,7 +137,7 @@ int band_pass(const int16_t *in, sIIR_3tab_Buffer_fixed *hist, const int16_t *c,
   if (in == nullptr || hist == nullptr || c == nullptr || out == nullptr || len < 1) return 0;
   int16_t x1 = hist->x[0], x2 = hist->x[1], y1 = hist->y_hi[0], y2 = hist->y_hi[1];
   int32_t e = hist->roundErr;
-  for (int n = 0; n < 2 * len; n += 2) {
+  for (size_t n = 0; n < static_cast<size_t>(len) * 2; n += 2) {
     const int16_t x = in[n];
     int32_t a = mul_16x16(x, c[0]);
     a = mac_16x16(a, x1, c[1]);
