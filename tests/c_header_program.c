@@ -22,6 +22,14 @@ int main(void) {
     if (OndravaBEConfigALL(in, out, 1, 4, 0) != 0 || OndravaBEExe() != 0) return 1;
     if (out[3] != -400 || OndravaBEOutModeConfig(3) != -1) return 1;
   }
+  {
+    /* The effect box: a record, the exported state and a frame counted in pairs. */
+    static sFlangeParameter fl;
+    int16_t pcm[4] = {16384, 16384, 16384, 16384};
+    if (init_flange_para(&fl) != 0 || fl.delayLine != frange_DlyBuf || tf_L != 1) return 1;
+    if (exe_lin_flange(pcm, pcm, 2, &fl) != 0 || deline_point_fla_L != 2) return 1;
+    if (exe_lin_tremolo(pcm, pcm, 0) != -1) return 1;
+  }
   printf("c host ok\n");
   return 0;
 }
