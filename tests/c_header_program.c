@@ -1,5 +1,5 @@
-/* A C host: includes every public header and runs one compressor frame
- * through the shared library. */
+/* A C host: includes every public header and runs one compressor frame and
+ * one bass-enhancement frame through the shared library. */
 #include <stdio.h>
 
 #include "ondrava_all_headers.h"
@@ -14,6 +14,22 @@ int main(void) {
   if (OndravaCompInit(NULL) != -1) return 1;
   /* The gain fades in from 0, so the first pairs come out nearly silent. */
   if (frame[0] < -100 || frame[0] > 100) return 1;
+  {
+    /* Bass enhancement in bypass: the output is the input, and its exported
+     * flag is readable from C. */
+    int16_t in[4] = {100, -200, 300, -400}, out[4] = {0, 0, 0, 0};
+    if (OndravaBEInit() != 0 || DeviceModeORProfileChangedFlag != 0) return 1;
+    if (OndravaBEConfigALL(in, out, 1, 4, 0) != 0 || OndravaBEExe() != 0) return 1;
+    if (out[3] != -400 || OndravaBEOutModeConfig(3) != -1) return 1;
+  }
+  {
+    /* The effect box: a record, the exported state and a frame counted in pairs. */
+    static sFlangeParameter fl;
+    int16_t pcm[4] = {16384, 16384, 16384, 16384};
+    if (init_flange_para(&fl) != 0 || fl.delayLine != frange_DlyBuf || tf_L != 1) return 1;
+    if (exe_lin_flange(pcm, pcm, 2, &fl) != 0 || deline_point_fla_L != 2) return 1;
+    if (exe_lin_tremolo(pcm, pcm, 0) != -1) return 1;
+  }
   {
     /* The movie mode, and one of its exported tables read as C data. */
     static int16_t pcm[64];

@@ -131,6 +131,8 @@ def refusals(fx, tmp, mono):
         (("compressor", odd, target), 1, "odd.wav: 11025"),
         (("3d", low, target), 1, "low.wav: 8000 Hz: 3d takes"),
         (("reverb", low, target), 1, "low.wav: 8000 Hz: reverb takes"),
+        (("wahwah", low, target), 1, "low.wav: 8000 Hz: wahwah takes"),
+        (("flanger", "--frame", "65536", mono, target), 2, "--frame 65536"),
         (("compressor", three, target), 1, "channel"),
         (("compressor", mono, os.path.join(tmp, "no", "dir.wav")), 1, "dir.wav"),
         (("compressor", "--out-gain", "12", mono, target), 2, "-9 to 9"),
@@ -154,6 +156,11 @@ def refusals(fx, tmp, mono):
         (("eq", source, link), 2, "is the input file"),
         (("eq", source, hard), 2, "is the input file"),
         (("3d", "--print-response", "--rate", "8000"), 2, "--rate 8000"),
+        (("bass", "--device", "earphone", "--profile", "4", mono, target), 2,
+         "--profile 4: the earphone profiles are 0 to 3"),
+        (("bass", "--preset", "deep", "--device", "mixed", mono, target), 2, "--device"),
+        (("bass", "--gain", "0.5", mono, target), 2, "--device"),
+        (("bass", "--device", "mixed", "--gain", "2", mono, target), 2, "--gain 2"),
         (("movie", "--frame", "2306", mono, target), 2, "--frame 2306"),
         (("movie", "--output", "surround", mono, target), 2, "--output surround"),
     ]
@@ -364,6 +371,12 @@ def names_and_formats(fx, tmp, mono):
     check(read_bytes(os.path.join(tmp, "forced.wav"))[:4] == b"FORM", "--format overrides")
 
 
+def listed_effects(info):
+    """The effects an info report lists as taking the file."""
+    line = next((l for l in info.splitlines() if l.strip().startswith("effects:")), "")
+    return set(line.split(":", 1)[1].replace(",", " ").split())
+
+
 def tail_and_info(fx, tmp, mono):
     rate = 16000
     src = os.path.join(tmp, "burst.wav")
@@ -383,20 +396,17 @@ def tail_and_info(fx, tmp, mono):
     fx.ok("reverb", src, out)
     check(len(read_wav(out)[3]) == 2 * rate // 5, "no tail unless asked")
 
-    def effects(out):
-        line = next((l.strip() for l in out.splitlines() if l.strip().startswith("effects:")), "")
-        return set(line[len("effects:"):].replace(",", " ").split())
-
     r = fx.ok("info", src)
     check("16000 Hz" in r.stdout and "stereo" in r.stdout and "0:00.20" in r.stdout
-          and {"3d", "compressor", "eq", "movie", "reverb"} <= effects(r.stdout),
+          and {"3d", "bass", "compressor", "eq", "movie", "reverb", "wahwah"}
+          <= listed_effects(r.stdout),
           "info: %r" % r.stdout)
     low = os.path.join(tmp, "low8k.wav")
     write_wav(low, 8000, 1, [0] * 80)
     r = fx.ok("info", low)
-    found = effects(r.stdout)
-    check({"compressor", "eq", "movie"} <= found and not {"3d", "reverb"} & found,
-          "info at 8000 Hz: %r" % r.stdout)
+    effects = listed_effects(r.stdout)
+    check({"bass", "compressor", "eq", "flanger", "movie", "tremolo"} <= effects
+          and not effects & {"3d", "reverb", "wahwah"}, "info at 8000 Hz: %r" % r.stdout)
     r = fx.ok("3d", "--print-response", "--rate", "16000")
     check(r.stdout.startswith("3d filter paths at 16000 Hz") and "surround" in r.stdout,
           "3d --print-response needs no files")
