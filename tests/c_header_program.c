@@ -1,5 +1,5 @@
-/* A C host: includes every public header and runs one compressor frame
- * through the shared library. */
+/* A C host: includes every public header and runs one compressor frame and
+ * one music clarity frame through the shared library. */
 #include <stdio.h>
 
 #include "ondrava_all_headers.h"
@@ -14,6 +14,16 @@ int main(void) {
   if (OndravaCompInit(NULL) != -1) return 1;
   /* The gain fades in from 0, so the first pairs come out nearly silent. */
   if (frame[0] < -100 || frame[0] > 100) return 1;
+
+  /* Music clarity at 44100 Hz: silence stays silent; a frame length that is
+   * not a multiple of 4 is refused. */
+  {
+    static int16_t pcm[16];
+    if (OndravaMC_Init() != 0) return 1;
+    if (OndravaMC_Cfg_All(pcm, pcm, 16, 1) != 0) return 1;
+    if (OndravaMC_Cfg_FrmLen(6) != ONDRAVA_MC_REJECTED) return 1;
+    if (OndravaMC_Exe() != 0 || pcm[0] != 0 || pcm[15] != 0) return 1;
+  }
   printf("c host ok\n");
   return 0;
 }
