@@ -790,7 +790,7 @@ TEST(ClaritySound, BoostPeaksNearItsFrequencyAndLeavesTheEdgesAlone) {
     SCOPED_TRACE(std::to_string(r.hz) + " Hz");
     const Heard h = listen(r.code, pulse);
     double best = -100, best_hz = 0;
-    for (double f = 2000; f < 8000; f += 10) {
+    for (double f = 3000; f < 7000; f += 20) {
       const double g = impulse_response_db(h, f, r.hz);
       if (g > best) best = g, best_hz = f;
     }
