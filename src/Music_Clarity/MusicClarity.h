@@ -16,7 +16,11 @@
  * A frame here is inSamples values, both channels counted: a multiple of 4
  * from 4 to 8192 (ONDRAVA_MC_MAX_FRAME_LENGTH). Every routine returns 0, or
  * 1 when a pointer it needs is null or inSamples is not such a length, in
- * which case it changes nothing. */
+ * which case it changes nothing.
+ *
+ * A record the host owns needs initClarity_fixed before anything else: the
+ * routines follow its filter pointers, and a record in storage never cleared
+ * holds garbage there that they cannot tell from a table. */
 #ifndef MUSICCLARITY_H
 #define MUSICCLARITY_H
 
