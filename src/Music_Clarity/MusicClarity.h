@@ -14,9 +14,10 @@
  *   y[n] = (b0 x[n] + b1 x[n-1] + b2 x[n-2] + a1 y[n-1] + a2 y[n-2]) / 16384.
  *
  * A frame here is inSamples values, both channels counted: a multiple of 4
- * from 4 to 8192 (ONDRAVA_MC_MAX_FRAME_LENGTH). Every routine returns 0, or
- * 1 when a pointer it needs is null or inSamples is not such a length, in
- * which case it changes nothing.
+ * from 4 to 8192 (ONDRAVA_MC_MAX_FRAME_LENGTH in OndravaMusicClarity.h).
+ * Every routine returns 0, or 1 (ONDRAVA_MC_REJECTED) when a pointer it needs
+ * is null or inSamples is not such a length, in which case it changes
+ * nothing.
  *
  * A record the host owns needs initClarity_fixed before anything else: the
  * routines follow its filter pointers, and a record in storage never cleared
@@ -29,9 +30,6 @@
 #include "ondrava_export.h"
 
 ONDRAVA_BEGIN_DECLS
-
-/* The largest frame, in values of both channels. */
-#define ONDRAVA_MC_MAX_FRAME_LENGTH 8192
 
 /* The coefficient sets in use, each five Q14 values b0, b1, b2, a1, a2. */
 typedef struct {

@@ -18,6 +18,8 @@ ONDRAVA_BEGIN_DECLS
 
 /* The code of a refused call; 0 is success. */
 #define ONDRAVA_MC_REJECTED 1
+/* The largest frame, in values of both channels. */
+#define ONDRAVA_MC_MAX_FRAME_LENGTH 8192
 
 /* The control block. */
 typedef struct {
