@@ -29,14 +29,17 @@ typedef struct {
   int16_t SampleRate; /* sampling-rate code; 0 after OndravaMC_Init */
 } stClarity_API;
 
-/* Resets the settings, the filter states and the compressor. */
+/* Resets the settings, the filter states and the compressor's gain and
+ * envelope. The rate code reads 0 afterwards, but the boost is the 44100 Hz
+ * one and the compressor keeps its rate factors until a rate is configured. */
 ONDRAVA_API int OndravaMC_Init(void);
 /* Refused when either pointer is null. */
 ONDRAVA_API int OndravaMC_Cfg_IO(int16_t *pIn, int16_t *pOut);
 /* Refused unless FrmLen is a multiple of 4 from 4 to ONDRAVA_MC_MAX_FRAME_LENGTH. */
 ONDRAVA_API int OndravaMC_Cfg_FrmLen(int16_t FrmLen);
-/* Refused when negative. Code 1 selects the full variant; codes above 6
- * take the 44100 Hz boost and compressor factors. */
+/* Refused when negative. Code 1 selects the full variant. Code 6 (8000 Hz)
+ * takes the 44100 Hz boost; codes above 6 take the 44100 Hz boost and
+ * compressor factors. */
 ONDRAVA_API int OndravaMC_Cfg_SampleRate(int16_t SampleRate);
 /* All four at once; refused, changing nothing, when any one is. */
 ONDRAVA_API int OndravaMC_Cfg_All(int16_t *pIn, int16_t *pOut, int16_t FrmLen, int16_t SampleRate);
