@@ -1,5 +1,5 @@
 /* A C host: includes every public header and runs one compressor frame and
- * one bass-enhancement frame through the shared library. */
+ * one frame of several other families through the shared library. */
 #include <stdio.h>
 
 #include "ondrava_all_headers.h"
@@ -29,6 +29,15 @@ int main(void) {
     if (init_flange_para(&fl) != 0 || fl.delayLine != frange_DlyBuf || tf_L != 1) return 1;
     if (exe_lin_flange(pcm, pcm, 2, &fl) != 0 || deline_point_fla_L != 2) return 1;
     if (exe_lin_tremolo(pcm, pcm, 0) != -1) return 1;
+  }
+  /* Music clarity at 44100 Hz: silence stays silent; a frame length that is
+   * not a multiple of 4 is refused. */
+  {
+    static int16_t pcm[16];
+    if (OndravaMC_Init() != 0) return 1;
+    if (OndravaMC_Cfg_All(pcm, pcm, 16, 1) != 0) return 1;
+    if (OndravaMC_Cfg_FrmLen(6) != ONDRAVA_MC_REJECTED) return 1;
+    if (OndravaMC_Exe() != 0 || pcm[0] != 0 || pcm[15] != 0) return 1;
   }
   {
     /* The movie mode, and one of its exported tables read as C data. */

@@ -7,6 +7,7 @@ signals, truncated input, pipelines, names, formats, the reverb tail, info.
 Needs sox for the encodings (scripts/deps.sh installs it)."""
 import io
 import os
+import re
 import shutil
 import signal
 import stat
@@ -90,7 +91,17 @@ def demo_and_mono(fx, tmp):
     for row in rows:
         name = next(t for t in row.split() if t.endswith(".wav"))
         ch, width, rate, _ = read_wav(name)
-        check((ch, width, rate) == (2, 2, 48000), "demo output is 16-bit stereo 48 kHz: " + name)
+        # A file named for its rate (clarity-1-44100.wav) is at that rate.
+        at = re.search(r"-(\d{4,5})\.wav$", name)
+        want = int(at.group(1)) if at else 48000
+        check((ch, width, rate) == (2, 2, want), "demo output is 16-bit stereo %d Hz: %s"
+              % (want, name))
+    variants = [l for l in rows if l.startswith("clarity ")]
+    check(len(variants) == 2 and "light variant at 48000 Hz" in variants[0]
+          and "full variant at 44100 Hz" in variants[1]
+          and os.path.exists(os.path.join(demo_dir, "input-44100.wav")),
+          "demo renders clarity's light variant at 48000 Hz and its full one at 44100 Hz: %r"
+          % variants)
     r = fx.run("demo", "--out-dir", os.path.join(tmp, "demo8k"), "--seconds", "0.2",
                "--rate", "8000")
     check(r.returncode == 0 and "skipped" in r.stderr and "3d-1.wav" not in r.stdout,
@@ -107,6 +118,11 @@ def demo_and_mono(fx, tmp):
     check(len(samples) == 2 * 5000, "output has as many sample pairs as the input")
     check(all(samples[i] == samples[i + 1] for i in range(0, len(samples), 2)),
           "mono input is fed as identical left and right")
+    r = fx.ok("clarity", mono, out)
+    samples = read_wav(out)[3]
+    check("full variant at 44100 Hz" in r.stderr and any(samples)
+          and all(samples[i] == samples[i + 1] for i in range(0, len(samples), 2)),
+          "clarity keeps mono input mono (no side signal): %r" % r.stderr)
     return mono
 
 
@@ -138,6 +154,7 @@ def refusals(fx, tmp, mono):
         (("compressor", "--out-gain", "12", mono, target), 2, "-9 to 9"),
         (("compressor", "--frame", "7", mono, target), 2, "--frame"),
         (("compressor", "--frame", "7", missing, target), 2, "--frame"),
+        (("clarity", "--frame", "6", mono, target), 2, "--frame 6: must be a multiple of 4"),
         (gains("20,0,0,0,0,0,0,0"), 2, "--gains 20: band gains are whole dB from -6 to 6"),
         (gains("1.5,0,0,0,0,0,0,0"), 2, "--gains 1.5: band gains are whole dB"),
         (gains("1,2,3"), 2, "8 band gains"),
@@ -398,14 +415,14 @@ def tail_and_info(fx, tmp, mono):
 
     r = fx.ok("info", src)
     check("16000 Hz" in r.stdout and "stereo" in r.stdout and "0:00.20" in r.stdout
-          and {"3d", "bass", "compressor", "eq", "movie", "reverb", "wahwah"}
+          and {"3d", "bass", "clarity", "compressor", "eq", "movie", "reverb", "wahwah"}
           <= listed_effects(r.stdout),
           "info: %r" % r.stdout)
     low = os.path.join(tmp, "low8k.wav")
     write_wav(low, 8000, 1, [0] * 80)
     r = fx.ok("info", low)
     effects = listed_effects(r.stdout)
-    check({"bass", "compressor", "eq", "flanger", "movie", "tremolo"} <= effects
+    check({"bass", "clarity", "compressor", "eq", "flanger", "movie", "tremolo"} <= effects
           and not effects & {"3d", "reverb", "wahwah"}, "info at 8000 Hz: %r" % r.stdout)
     r = fx.ok("3d", "--print-response", "--rate", "16000")
     check(r.stdout.startswith("3d filter paths at 16000 Hz") and "surround" in r.stdout,

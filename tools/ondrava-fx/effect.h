@@ -115,6 +115,10 @@ class Effect {
   // Settings rendered by the demo, each as the option words a user would
   // type after the subcommand (for example {"--preset", "rock"}).
   virtual std::vector<std::vector<std::string>> demo_settings() const = 0;
+  // Rates the demo renders each of those settings at as well as its own, for
+  // an effect that works differently at some rate; such a file's name ends
+  // in its rate (clarity-1-44100.wav), beside input-44100.wav.
+  virtual std::vector<int> demo_rates() const { return {}; }
 };
 
 struct Registration {
