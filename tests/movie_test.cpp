@@ -100,14 +100,7 @@ int64_t rounded(int64_t a) { return fdiv(sat32(a + 32768), 65536); }
 // y * g in Q15, rounded: (32768 + sat(2 y g)) >> 16.
 int64_t q15(int64_t y, int64_t g) { return fdiv(sat32(32768 + sat32(2 * y * g)), 65536); }
 
-Frame random_frame(std::mt19937 &rng, size_t values, int shift) {
-  Frame f(values);
-  for (auto &v : f) {
-    v = int16_t(int16_t(rng() & 0xFFFF) >> shift);
-    if (rng() % 97 == 0) v = (rng() & 1) ? 32767 : -32768;
-  }
-  return f;
-}
+using ondrava_test::random_frame;
 
 // Amplitude of the component at `f` Hz of x[first], x[first + step], ...
 double amplitude(const Frame &x, size_t first, size_t step, double f, int rate) {

@@ -611,32 +611,29 @@ std::vector<Table> kernel_tables() {
   for (const KernelCall &k : kernels) all.push_back(kernel_table(k));
 
   // The equalizer's section under the movie mode's name: any length its
-  // caller's buffer holds, an odd last value left.
-  Table iir{"iir_fixed2_VLMV", {}};
-  const auto iir_case = [](std::string args, int len, bool buf, bool hist, bool coef, int band,
-                           int writes) {
-    return Case{.args = std::move(args),
-                .out = buf ? held(len) : kNull,
-                .run =
-                    [=](Call &c) {
-                      std::vector<sEqBuffer_fixed> h(16);
-                      const sEqFilterCoefficients_fixed k = {15737, 33799, 15737, 31447, 50420};
-                      return Codes{iir_fixed2_VLMV(c.out(), hist ? h.data() : nullptr,
-                                                   coef ? &k : nullptr, band, len)};
-                    },
-                .expect = {0},
-                .writes = writes};
+  // caller's buffer holds, an odd last value left; a band outside 0 to 7
+  // filters nothing.
+  static const sEqFilterCoefficients_fixed kHighPass = {15737, 33799, 15737, 31447, 50420};
+  const auto section = [](int band) {
+    return [band](Call &c, int len, int w) {
+      sEqBuffer_fixed hist[2][8] = {};
+      iir_fixed2_VLMV(unless(w, 0, c.out()), unless(w, 1, &hist[0][0]), unless(w, 2, &kHighPass),
+                      band, len);
+    };
   };
-  iir.cases.push_back(iir_case("buf=NULL", kFrame, false, true, true, 0, 0));
-  iir.cases.push_back(iir_case("hist=NULL", kFrame, true, false, true, 0, 0));
-  iir.cases.push_back(iir_case("coef=NULL", kFrame, true, true, false, 0, 0));
+  const auto pairs_of = [](int len) { return len >= 2 ? (len & ~1) : 0; };
+  Table iir =
+      kernel_table({"iir_fixed2_VLMV", 3, section(2), pairs_of, same, true, kWideningLimit});
   for (int band : {-1, 8, INT_MAX}) {
-    iir.cases.push_back(iir_case(arg("band", band), kFrame, true, true, true, band, 0));
-  }
-  for (int len : lengths(kWideningLimit)) {
-    if (len > held(len)) continue;
-    iir.cases.push_back(iir_case(arg("len", len) + ", band 2", len, true, true, true, 2,
-                                 len >= 2 ? (len & ~1) : 0));
+    const auto run = section(band);
+    iir.cases.push_back({.args = arg("band", band),
+                         .out = kFrame,
+                         .run =
+                             [run](Call &c) {
+                               run(c, kFrame, -1);
+                               return Codes{};
+                             },
+                         .expect = {}});
   }
   all.push_back(iir);
   return all;

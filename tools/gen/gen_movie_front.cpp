@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,17 +99,7 @@ Taps quantised(const std::vector<double> &h, int kept) {
 }
 
 void write_table(std::ostream &out, const std::string &name, const Taps &t) {
-  out << "const int16_t " << name << "[kFrontTableLength] = {\n";
-  for (int i = 0; i < kTaps; i += 8) {
-    out << "   ";
-    for (int j = i; j < i + 8; ++j) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, " %6d,", t[size_t(j)]);
-      out << buf;
-    }
-    out << "\n";
-  }
-  out << "};\n";
+  gen::write_int16_table(out, name, "kFrontTableLength", std::vector<int>(t.begin(), t.end()));
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 //   feedback words negated as the biquad kernel adds them.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,20 +98,6 @@ std::vector<int> design(double hz, double cancel_sign, const std::vector<Pin> &p
   return t;
 }
 
-void write_table(std::ostream &out, const std::string &name, const std::vector<int> &v) {
-  out << "const int16_t " << name << "[kSpeakerWideTableLength] = {\n";
-  for (size_t i = 0; i < v.size(); i += 8) {
-    out << "   ";
-    for (size_t j = i; j < i + 8; ++j) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, " %6d,", v[j]);
-      out << buf;
-    }
-    out << "\n";
-  }
-  out << "};\n";
-}
-
 // Peaking section: gain `db` at `f0` Hz, quality `q`, at `fs` Hz; Q14 words
 // b0, b1, b2, a1, a2 with a1 = -16384 A1 and a2 = -16384 A2.
 std::vector<int> peaking(double db, double f0, double q, double fs) {
@@ -142,9 +127,10 @@ int main(int argc, char **argv) {
          "// clang-format off\n";
   for (const Rate &r : kRates) {
     out << "\n// " << int(r.hz) << " Hz\n";
-    write_table(out, std::string("speakerWideCoeff_") + r.tag + "11",
-                design(r.hz, 1.0, r.sum_pins));
-    write_table(out, std::string("speakerWideCoeff_") + r.tag + "22", design(r.hz, -1.0, {}));
+    const std::string name = std::string("speakerWideCoeff_") + r.tag;
+    gen::write_int16_table(out, name + "11", "kSpeakerWideTableLength",
+                           design(r.hz, 1.0, r.sum_pins));
+    gen::write_int16_table(out, name + "22", "kSpeakerWideTableLength", design(r.hz, -1.0, {}));
   }
   const std::vector<int> am = peaking(3.4, 2700.0, 1.03, 8000.0);
   out << "\n// +3.4 dB at 2700 Hz, 8000 Hz\n"
