@@ -1,5 +1,5 @@
-/* A C host: includes every public header and runs one compressor frame
- * through the shared library. */
+/* A C host: includes every public header and runs one compressor frame and
+ * one spectrum-meter refresh through the shared library. */
 #include <stdio.h>
 
 #include "ondrava_all_headers.h"
@@ -14,6 +14,21 @@ int main(void) {
   if (OndravaCompInit(NULL) != -1) return 1;
   /* The gain fades in from 0, so the first pairs come out nearly silent. */
   if (frame[0] < -100 || frame[0] > 100) return 1;
+  {
+    /* A constant block: all of it in the lowest band, nothing above. */
+    static GLMStruct meter;
+    static int16_t pcm[512];
+    int16_t bars[19];
+    int i;
+    for (i = 0; i < 512; ++i) pcm[i] = 30000;
+    if (OndravaGLMExe(&meter) != -1) return 1; /* not initialised */
+    if (OndravaGLMInit(&meter) != 0 || OndravaGLMIoConfig(&meter, pcm, bars) != 0) return 1;
+    if (OndravaGLMExe(&meter) != 0) return 1;
+    if (bars[0] != 16) return 1;
+    for (i = 1; i < 19; ++i) {
+      if (bars[i] != 0) return 1;
+    }
+  }
   printf("c host ok\n");
   return 0;
 }
