@@ -170,7 +170,11 @@ TextTable::TextTable(std::FILE *out, const std::string &title, int rate_hz, doub
     std::fprintf(out_, " %3s", khz_label(band_edge_hz(j, rate_hz)).c_str());
   }
   std::fprintf(out_, "   (lower edge of each band)\n# %6s", "time s");
-  for (int j = 0; j < kBands; ++j) std::fprintf(out_, " %3s", ("b" + std::to_string(j)).c_str());
+  for (int j = 0; j < kBands; ++j) {
+    char band[8];
+    std::snprintf(band, sizeof band, "b%d", j);
+    std::fprintf(out_, " %3s", band);
+  }
   std::fputc('\n', out_);
 }
 
