@@ -30,9 +30,11 @@ BENCHMARK(BM_GLMFft);
 
 void BM_GLMLevels(benchmark::State &state) {
   const auto input = bench::music(256);
-  int16_t levels[19];
+  GLMStruct meter;
+  OndravaGLMInit(&meter);
+  int16_t levels[ONDRAVA_GLM_BANDS];
   for (auto _ : state) {
-    exeGLM(input.data(), levels, kBandEdges, 19);
+    exeGLM(input.data(), levels, meter.bandOrder, meter.numOfBand);
     benchmark::DoNotOptimize(levels);
     benchmark::ClobberMemory();
   }
