@@ -109,8 +109,9 @@ def brightest_band(width, rows):
     _, top, bottom = best
     span = range(width // 3, 2 * width // 3)
     row_light = [sum(luminance(rows[y][i]) for i in span) for y in range(top, bottom)]
-    y = top + row_light.index(max(row_light))
-    return int((bottom - y) * 19 / (bottom - top)), bottom - top
+    bright = [y for y, v in enumerate(row_light) if v >= 0.95 * max(row_light)]
+    middle = top + (bright[0] + bright[-1]) / 2
+    return int((bottom - middle) * 19 / (bottom - top)), bottom - top
 
 
 def table_rows(text):
@@ -134,7 +135,9 @@ def main():
         check(all(row[13] == 16 for row in rows), "the sine's band 12 stands at 16 throughout")
         check(all(max(row[2:13] + row[14:]) == 0 for row in rows),
               "bands 1 to 11 and 13 to 18 stay at 0 under a pure sine")
-        check("3.4" in r.stdout.split("\n")[1], "the header gives band 12's lower edge, 3.4 kHz")
+        edges = r.stdout.split("\n")[1].split()
+        check(edges[1:3] == ["kHz", "0"] and edges[14] == "3.1",
+              f"the header gives the bands' lower edges, band 12's at 3.1 kHz: {edges}")
 
         r = run("--refresh", "10", "--no-animate", tone)
         check(r.returncode == 0 and len(table_rows(r.stdout)) == 20,
@@ -168,6 +171,18 @@ def main():
             width, height, pixels = read_png(small)
             check((width, height) == (640, 360), f"--png-size 640x360 gives {width}x{height}")
             check(brightest_band(width, pixels)[0] == 12, "the small picture shows band 12 too")
+
+        # The demo keeps the meter's table beside the rendered files.
+        demo = os.path.join(tmp, "demo")
+        r = subprocess.run([FX, "demo", "--out-dir", demo, "--seconds", "1"], capture_output=True,
+                           text=True, timeout=120)
+        listed = os.path.join(demo, "meter-1.txt")
+        check(r.returncode == 0 and listed in r.stdout, f"the demo lists {listed}: {r.stdout}")
+        if os.path.exists(listed):
+            with open(listed) as f:
+                rows = table_rows(f.read())
+            check(len(rows) == 25 and max(max(row[1:]) for row in rows) > 0,
+                  f"the demo's meter table has 25 rows of moving bars, not {len(rows)}")
 
         # Errors: usage errors exit 2, unreadable input 1, with one line naming the cause.
         for args, status, word in [

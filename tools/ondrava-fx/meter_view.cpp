@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -69,10 +70,8 @@ void Meter::analyse(const int16_t *window) {
   ++next_;
 }
 
-void Meter::feed(const int16_t *stereo, long pairs) {
-  pending_.insert(pending_.end(), stereo, stereo + 2 * pairs);
-  received_ += pairs;
-  for (long s = start_of(next_); s + kWindowPairs <= received_; s = start_of(next_)) {
+void Meter::analyse_through(long end) {
+  for (long s = start_of(next_); s + kWindowPairs <= end; s = start_of(next_)) {
     analyse(pending_.data() + 2 * (s - pending_start_));
   }
   // Keep only what the next frame will read.
@@ -81,8 +80,20 @@ void Meter::feed(const int16_t *stereo, long pairs) {
   pending_start_ = keep_from;
 }
 
-void Meter::finish() {
-  for (long s = start_of(next_); s < received_; s = start_of(next_)) {
+void Meter::feed(const int16_t *stereo, long pairs) {
+  analyse_through(received_);
+  pending_.insert(pending_.end(), stereo, stereo + 2 * pairs);
+  received_ += pairs;
+}
+
+void Meter::finish(long stream_pairs) {
+  const long end = std::min(stream_pairs, received_);
+  analyse_through(end);
+  if (start_of(next_) >= end) return;
+  // From here pending_ starts at the next frame. What follows the stream is
+  // silence, whatever was fed as padding.
+  pending_.resize(static_cast<size_t>(2 * (end - pending_start_)));
+  for (long s = start_of(next_); s < end; s = start_of(next_)) {
     const size_t from = static_cast<size_t>(2 * (s - pending_start_));
     pending_.resize(std::max(pending_.size(), from + 2 * kWindowPairs), 0);
     analyse(pending_.data() + from);
@@ -95,18 +106,24 @@ namespace {
 
 constexpr int kColumn = 4;  // characters per bar, the gap included
 
+// Signals that end a run while the bars are drawn, and what they did before.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous_action[std::size(kStopSignals)];
 volatile std::sig_atomic_t cursor_hidden = 0;
-void (*previous_int)(int) = SIG_DFL;
-void (*previous_term)(int) = SIG_DFL;
+
+void restore_actions() {
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], &previous_action[i], nullptr);
+  }
+}
 
 // Shows the cursor again, then lets the signal do what it did before.
-void show_cursor_and_reraise(int sig) {
+extern "C" void show_cursor_and_reraise(int sig) {
   if (cursor_hidden) {
     static const char restore[] = "\033[0m\033[?25h\n";
     [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, restore, sizeof restore - 1);
   }
-  std::signal(SIGINT, previous_int);
-  std::signal(SIGTERM, previous_term);
+  restore_actions();
   std::raise(sig);
 }
 
@@ -121,8 +138,14 @@ TerminalBars::TerminalBars(std::FILE *out, const std::string &title, int rate_hz
   std::fputs("\033[?25l", out_);
   std::fflush(out_);
   cursor_hidden = 1;
-  previous_int = std::signal(SIGINT, show_cursor_and_reraise);
-  previous_term = std::signal(SIGTERM, show_cursor_and_reraise);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], nullptr, &previous_action[i]);
+    if (previous_action[i].sa_handler == SIG_IGN) continue;  // nohup keeps its say
+    struct sigaction sa {};
+    sa.sa_handler = show_cursor_and_reraise;
+    sigemptyset(&sa.sa_mask);
+    sigaction(kStopSignals[i], &sa, nullptr);
+  }
   start_ = std::chrono::steady_clock::now();
 }
 
@@ -130,8 +153,7 @@ TerminalBars::~TerminalBars() {
   std::fputs("\033[0m\033[?25h", out_);
   std::fflush(out_);
   cursor_hidden = 0;
-  std::signal(SIGINT, previous_int);
-  std::signal(SIGTERM, previous_term);
+  restore_actions();
 }
 
 void TerminalBars::show(size_t, double at_seconds, const Bars &bars) {
@@ -285,14 +307,21 @@ std::string heat_map_png(const Track &track, const std::string &title, PictureSi
   cairo_set_font_size(cr, 14);
   text_at(cr, title, x0, 12, 0, 0);
   cairo_set_font_size(cr, 10);
-  if (frames == 0) text_at(cr, "no audio", x0 + w / 2, y0 + h / 2, 0.5, 0.5);
+  if (frames == 0) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    text_at(cr, "no audio", x0 + w / 2, y0 + h / 2, 0.5, 0.5);
+    set_colour(cr, ink);
+  }
 
-  // Band edges in Hz on the left, one at every boundary between rows.
+  // Band edges in Hz on the left, a tick at every boundary between rows and
+  // a label at every one that leaves the labels room.
+  const int label_every = static_cast<int>(std::ceil(12.0 / (h / kBands)));
   for (int j = 0; j <= kBands; ++j) {
     const double y = std::round(y0 + h * (kBands - j) / kBands) + 0.5;
     cairo_move_to(cr, x0 - 5, y);
     cairo_line_to(cr, x0 - 1, y);
     cairo_stroke(cr);
+    if (j % label_every != 0) continue;
     char label[24];
     std::snprintf(label, sizeof label, "%.0f", band_edge_hz(j, track.rate_hz));
     text_at(cr, label, x0 - 8, y, 1, 0.5);
@@ -304,8 +333,8 @@ std::string heat_map_png(const Track &track, const std::string &title, PictureSi
   text_at(cr, "band edges (Hz)", 0, 0, 0.5, 0.5);
   cairo_restore(cr);
 
-  // Seconds along the bottom.
-  const double span = std::max(track.seconds, 1e-3);
+  // Seconds along the bottom: each frame holds until the next refresh.
+  const double span = frames > 0 ? static_cast<double>(frames) / track.refresh_hz : 1.0;
   const double step = tick_step(span, 10);
   for (int i = 0; i * step <= span + 1e-9; ++i) {
     const double x = std::round(x0 + w * (i * step) / span) + 0.5;

@@ -34,14 +34,18 @@ class Meter {
   using Sink = std::function<void(size_t frame, double seconds, const Bars &bars)>;
 
   Meter(int rate_hz, double refresh_hz, Sink sink);
-  // Interleaved stereo, `pairs` sample pairs, in stream order.
+  // Interleaved stereo, `pairs` sample pairs, in stream order. The last
+  // block may end in padding: a frame is analysed, and handed to the sink,
+  // only once a later block or finish() shows what it reads.
   void feed(const int16_t *stereo, long pairs);
-  // Analyses the frames that start before the end of the stream.
-  void finish();
-  long pairs_received() const { return received_; }
+  // The stream held `stream_pairs` pairs (what was fed after them is
+  // padding): analyses the frames that start before its end.
+  void finish(long stream_pairs);
 
  private:
   long start_of(size_t frame) const;
+  // Analyses the frames whose 256 pairs all lie before pair `end`.
+  void analyse_through(long end);
   void analyse(const int16_t *window);
 
   int rate_hz_;
@@ -58,7 +62,6 @@ class Meter {
 struct Track {
   int rate_hz = 0;
   double refresh_hz = 0;
-  double seconds = 0;  // audio duration
   std::vector<Bars> frames;
 };
 
