@@ -146,7 +146,12 @@ def main():
         # A tone that stops: its bar falls by 3 steps of 80 per refresh.
         stops = os.path.join(tmp, "stops.wav")
         write_wav(stops, 1.0, 20 * RATE / 256, silent_after=0.5)
-        heights = [int(row[13]) for row in table_rows(run(stops).stdout)]
+        rows = table_rows(run(stops).stdout)
+        # 1 s is 44100 pairs, read in frames of 1024: the last frame ends in
+        # padding, and the refresh at 1.00 s (pair 44100) falls in it.
+        check(len(rows) == 25 and rows[-1][0] == 0.96,
+              f"1 s gives 25 refreshes, 0.00 to 0.96 s, not {len(rows)}")
+        heights = [int(row[13]) for row in rows]
         check(heights[:13] == [16] * 13, f"band 12 holds while the tone plays: {heights[:13]}")
         # Then silence: the first silent refresh changes the levels, so the bar
         # falls to 77 of 80 (height 15); the next changes nothing, so every bar

@@ -211,9 +211,12 @@ int run_effect(const fx::Registration &reg, fx::Effect &effect, const FileJob &j
   if (!takes_rate(effect, src.rate_hz))
     throw std::runtime_error(in.name() + ": " + std::to_string(src.rate_hz) + " Hz: " + reg.name +
                              " takes " + fx::rates_text(effect.rates()));
-  const fx::StreamInfo info{src.rate_hz, fx::rate_code(src.rate_hz),
-                            frame,       writes && job.output == "-" ? stderr : stdout,
-                            in.name(),   src.frames};
+  const fx::StreamInfo info{.rate_hz = src.rate_hz,
+                            .rate_code = fx::rate_code(src.rate_hz),
+                            .frame = frame,
+                            .report = writes && job.output == "-" ? stderr : stdout,
+                            .input_name = in.name(),
+                            .input_pairs = src.frames};
   const long long tail_max = std::llround(effect.tail_seconds() * src.rate_hz);
   std::optional<fx::io::Writer> out;
   if (writes) out.emplace(job.output, src.rate_hz, container, tail_max > 0 ? -1 : src.frames);
@@ -417,9 +420,12 @@ int run_demo(const DemoOptions &opt) {
         std::optional<MemoryReport> report;
         if (!writes) report.emplace();
         const fs::path shown = writes ? target : fs::path(target).replace_extension(".txt");
-        fx::StreamInfo info{
-            opt.rate, code, effect->default_frame(), report ? report->file() : stdout,
-            dry_name, pairs};
+        fx::StreamInfo info{.rate_hz = opt.rate,
+                            .rate_code = code,
+                            .frame = effect->default_frame(),
+                            .report = report ? report->file() : stdout,
+                            .input_name = dry_name,
+                            .input_pairs = pairs};
         std::optional<fx::io::Writer> writer;
         if (writes) writer.emplace(target.string(), opt.rate, fx::io::Container::wav, -1);
         long pos = 0;

@@ -58,13 +58,9 @@ long Meter::start_of(size_t frame) const {
   return static_cast<long>(std::floor(static_cast<double>(frame) * rate_hz_ / refresh_hz_));
 }
 
-void Meter::analyse(const int16_t *window) {
-  // The library reads the host's buffer and never writes it; the block's
-  // pointer is not const because the host's PCM buffer usually is not.
-  std::array<int16_t, 2 * kWindowPairs> pcm;
-  std::copy_n(window, pcm.size(), pcm.begin());
+void Meter::analyse(int16_t *window) {
   Bars bars;
-  OndravaGLMIoConfig(&glm_, pcm.data(), bars.data());
+  OndravaGLMIoConfig(&glm_, window, bars.data());
   if (OndravaGLMExe(&glm_) != 0) throw std::runtime_error("the spectrum meter refused a block");
   sink_(next_, static_cast<double>(next_) / refresh_hz_, bars);
   ++next_;

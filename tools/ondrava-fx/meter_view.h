@@ -46,7 +46,8 @@ class Meter {
   long start_of(size_t frame) const;
   // Analyses the frames whose 256 pairs all lie before pair `end`.
   void analyse_through(long end);
-  void analyse(const int16_t *window);
+  // One analysis of the 512 values at `window`, handed to the sink.
+  void analyse(int16_t *window);
 
   int rate_hz_;
   double refresh_hz_;
