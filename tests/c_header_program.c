@@ -39,6 +39,21 @@ int main(void) {
     if (OndravaMC_Cfg_FrmLen(6) != ONDRAVA_MC_REJECTED) return 1;
     if (OndravaMC_Exe() != 0 || pcm[0] != 0 || pcm[15] != 0) return 1;
   }
+  {
+    /* A constant block: all of it in the lowest band, nothing above. */
+    static GLMStruct meter;
+    static int16_t pcm[512];
+    int16_t bars[19];
+    int i;
+    for (i = 0; i < 512; ++i) pcm[i] = 30000;
+    if (OndravaGLMExe(&meter) != -1) return 1; /* not initialised */
+    if (OndravaGLMInit(&meter) != 0 || OndravaGLMIoConfig(&meter, pcm, bars) != 0) return 1;
+    if (OndravaGLMExe(&meter) != 0) return 1;
+    if (bars[0] != 16) return 1;
+    for (i = 1; i < 19; ++i) {
+      if (bars[i] != 0) return 1;
+    }
+  }
   printf("c host ok\n");
   return 0;
 }
