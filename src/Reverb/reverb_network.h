@@ -63,6 +63,9 @@ enum class LineFeed { kSaturated, kPlainSum };
 template <LineFeed kFeed>
 void late_reverb(int16_t *buf, int pairs, sRevbPara &net);
 
+// True when every line pointer the kernel follows is set, as after a set-up.
+bool network_set_up(const sRevbPara &net);
+
 extern template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &);
 extern template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &);
 
