@@ -3,10 +3,11 @@
 # exports check, the C-header program, the fuzz corpus and the tool's checks).
 #   scripts/test.sh             Release build in build/
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   JOBS=4 scripts/test.sh      limit the parallel jobs (default: nproc)
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh base
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDRAVA_SANITIZE=ON \
@@ -17,5 +18,5 @@ else
   dir=build
   cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build $dir
+cmake --build $dir -j "$jobs"
 ctest --test-dir $dir -j "$jobs" --output-on-failure

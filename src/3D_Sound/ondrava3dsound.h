@@ -6,7 +6,11 @@
  * module's own compressor at out-gain 6, which restores the level and keeps
  * peaks below full scale. Mode 0 copies the input unchanged. A change of the
  * frame length, rate code, mode or output type marks the module, and the
- * filter set-up runs at the start of the next Ondrava3DExe. */
+ * filter set-up runs at the start of the next Ondrava3DExe.
+ *
+ * Call Ondrava3DInit first. Before it the module's compressor has no gain
+ * curve until Ondrava3DConfigAll gives it one: frames configured through the
+ * single functions alone come out filtered but neither levelled nor limited. */
 #ifndef ONDRAVA3DSOUND_H
 #define ONDRAVA3DSOUND_H
 
@@ -45,7 +49,8 @@ ONDRAVA_API int Ondrava3DConfigAll(int16_t SamplingRate, int16_t FrameLength, in
                                    int16_t Level);
 
 /* Processes one frame. Returns 0, or ONDRAVA_3D_BAD_FRAME without writing
- * any buffer (a pending set-up still runs). */
+ * any buffer (a pending set-up still runs). Outside the filtering modes a
+ * frame length of 0 or less processes nothing and returns 0. */
 ONDRAVA_API int Ondrava3DExe(void);
 
 ONDRAVA_END_DECLS

@@ -171,6 +171,8 @@ extern "C" int OndravaMp3EQConfigAll(EQMemStruct *EQMem, int16_t *pinbuf, int16_
 extern "C" int OndravaMp3EQExe(EQMemStruct *EQMem) {
   if (EQMem == nullptr) return ONDRAVA_EQ_ERR_NULL_BLOCK;
   if (EQMem->EQPCMNum <= 0) return ONDRAVA_EQ_ERR_FRAME_LENGTH;
+  // The compressor would keep only the low 16 bits of a longer frame's length.
+  if (inEQMem.EQPCMNum > ONDRAVA_EQ_MAX_FRAME_LENGTH) return ONDRAVA_EQ_ERR_FRAME_TOO_LONG;
   if (inEQMem.EQSampleRate == -1) return ONDRAVA_EQ_ERR_NO_RATE;
   if (ModifyFlag == 1) {
     const int r =
