@@ -139,20 +139,10 @@ void run_externalization(fuzz::Input &in) {
         const int32_t len = in.range(-4, 8200);
         std::vector<int16_t> frame = in.samples(len > 0 ? static_cast<size_t>(len) : 0);
         frame.resize(8200);
-        switch (in.range(0, 3)) {
-          case 0:
-            firFilteringFixed44tab_Ext(frame.data(), taps_d.data(), taps_c.data(), mid, len);
-            break;
-          case 1:
-            firFiltering_Surround_Fixed_Ext(frame.data(), taps_d.data(), taps_c.data(), mid, len);
-            break;
-          case 2:
-            firFilteringFixed64tab_Ext(frame.data(), taps_d.data(), taps_c.data(), mid, len);
-            break;
-          default:
-            firFilteringFixed128tab_Ext(frame.data(), taps_d.data(), taps_c.data(), mid, len);
-            break;
-        }
+        using Kernel = void (*)(int16_t *, int16_t *, int16_t *, int16_t *, int32_t);
+        const Kernel kernels[] = {firFilteringFixed44tab_Ext, firFiltering_Surround_Fixed_Ext,
+                                  firFilteringFixed64tab_Ext, firFilteringFixed128tab_Ext};
+        kernels[in.range(0, 3)](frame.data(), taps_d.data(), taps_c.data(), mid, len);
         break;
       }
       case 11: {

@@ -187,6 +187,24 @@ void reset_to_load() {
   std::memset(ondrava::sound3d::MidBuffer, 0, sizeof ondrava::sound3d::MidBuffer);
 }
 
+// A configuration call and whether it must raise a set-up flag.
+struct FlagCall {
+  const char *what;
+  std::function<void()> call;
+  int16_t flag;
+};
+
+// Each call after `reset`, which leaves `flag` at 0.
+void expect_flags(const std::vector<FlagCall> &calls, const std::function<void()> &reset,
+                  const int16_t &flag) {
+  for (const FlagCall &c : calls) {
+    reset();
+    ASSERT_EQ(flag, 0) << c.what;
+    c.call();
+    EXPECT_EQ(flag, c.flag) << c.what;
+  }
+}
+
 Frame slice(const Frame &s, size_t at, size_t n) {
   return Frame(s.begin() + static_cast<std::ptrdiff_t>(at),
                s.begin() + static_cast<std::ptrdiff_t>(at + n));
@@ -557,30 +575,25 @@ TEST_F(Ext3D, InitStateAndTheSetUpFlagRules) {
   EXPECT_EQ(x3::S3Dstr.S3DLevel, -1);
   EXPECT_EQ(x3::S3Dstr.S3DInitFlag, 1);
   Frame buf(32, 0);
-  struct Call {
-    const char *what;
-    std::function<void()> call;
-    int flag;
-  };
-  const Call calls[] = {
-      {"same mode", [] { Ondrava3DModeConfig_Ext(3); }, 0},
-      {"same rate", [] { Ondrava3DSamplingRateConfig_Ext(3); }, 0},
-      {"same length", [] { Ondrava3DFrameLengthConfig_Ext(32); }, 0},
-      {"same output", [] { Ondrava3DOutputModeConfig_Ext(1); }, 0},
-      {"level", [] { Ondrava3DLevelConfig_Ext(99); }, 0},
-      {"buffers", [&] { Ondrava3DInOutConfig_Ext(buf.data(), buf.data()); }, 0},
-      {"same all", [&] { Ondrava3DConfigAll_Ext(3, 32, buf.data(), buf.data(), 3, 1, 7); }, 0},
-      {"mode", [] { Ondrava3DModeConfig_Ext(2); }, 1},
-      {"rate", [] { Ondrava3DSamplingRateConfig_Ext(4); }, 1},
-      {"length", [] { Ondrava3DFrameLengthConfig_Ext(64); }, 1},
-      {"output", [] { Ondrava3DOutputModeConfig_Ext(0); }, 1},
-  };
-  for (const Call &c : calls) {
-    Ondrava3DConfigAll_Ext(3, 32, buf.data(), buf.data(), 3, 1, 0);
-    ASSERT_EQ(Ondrava3DExe_Ext(), 0);
-    c.call();
-    EXPECT_EQ(x3::S3Dstr.S3DInitFlag, c.flag) << c.what;
-  }
+  expect_flags(
+      {
+          {"same mode", [] { Ondrava3DModeConfig_Ext(3); }, 0},
+          {"same rate", [] { Ondrava3DSamplingRateConfig_Ext(3); }, 0},
+          {"same length", [] { Ondrava3DFrameLengthConfig_Ext(32); }, 0},
+          {"same output", [] { Ondrava3DOutputModeConfig_Ext(1); }, 0},
+          {"level", [] { Ondrava3DLevelConfig_Ext(99); }, 0},
+          {"buffers", [&] { Ondrava3DInOutConfig_Ext(buf.data(), buf.data()); }, 0},
+          {"same all", [&] { Ondrava3DConfigAll_Ext(3, 32, buf.data(), buf.data(), 3, 1, 7); }, 0},
+          {"mode", [] { Ondrava3DModeConfig_Ext(2); }, 1},
+          {"rate", [] { Ondrava3DSamplingRateConfig_Ext(4); }, 1},
+          {"length", [] { Ondrava3DFrameLengthConfig_Ext(64); }, 1},
+          {"output", [] { Ondrava3DOutputModeConfig_Ext(0); }, 1},
+      },
+      [&] {
+        Ondrava3DConfigAll_Ext(3, 32, buf.data(), buf.data(), 3, 1, 0);
+        Ondrava3DExe_Ext();
+      },
+      x3::S3Dstr.S3DInitFlag);
 }
 
 TEST_F(Ext3D, ScalesByMinus3dBWithNoCompressor) {
@@ -816,28 +829,23 @@ TEST_F(ExtChain, InitAndTheStageSettingsOfARateConfiguration) {
   EXPECT_EQ(ext::Compstr_Ext.CompSamplingrate, 4);
 
   // The chain's flag: raised by a real change only.
-  struct Call {
-    const char *what;
-    std::function<void()> call;
-    int flag;
-  };
-  const Call calls[] = {
-      {"same length", [] { OndravaExtFrameLengthConfig(64); }, 0},
-      {"same rate", [] { OndravaExtSamplingRateConfig(4); }, 0},
-      {"same mode", [] { OndravaExtModeConfig(1); }, 0},
-      {"same type", [] { OndravaExtOutputModeConfig(1); }, 0},
-      {"buffers", [&] { OndravaExtInOutConfig(out.data(), out.data()); }, 0},
-      {"length", [] { OndravaExtFrameLengthConfig(32); }, 1},
-      {"rate", [] { OndravaExtSamplingRateConfig(0); }, 1},
-      {"mode", [] { OndravaExtModeConfig(2); }, 1},
-      {"type", [] { OndravaExtOutputModeConfig(0); }, 1},
-  };
-  for (const Call &c : calls) {
-    OndravaExtConfigAll(in.data(), out.data(), 4, 64, 1, 1);
-    ext::OndravaExtstr.OndravaExtInitFlag = 0;
-    c.call();
-    EXPECT_EQ(ext::OndravaExtstr.OndravaExtInitFlag, c.flag) << c.what;
-  }
+  expect_flags(
+      {
+          {"same length", [] { OndravaExtFrameLengthConfig(64); }, 0},
+          {"same rate", [] { OndravaExtSamplingRateConfig(4); }, 0},
+          {"same mode", [] { OndravaExtModeConfig(1); }, 0},
+          {"same type", [] { OndravaExtOutputModeConfig(1); }, 0},
+          {"buffers", [&] { OndravaExtInOutConfig(out.data(), out.data()); }, 0},
+          {"length", [] { OndravaExtFrameLengthConfig(32); }, 1},
+          {"rate", [] { OndravaExtSamplingRateConfig(0); }, 1},
+          {"mode", [] { OndravaExtModeConfig(2); }, 1},
+          {"type", [] { OndravaExtOutputModeConfig(0); }, 1},
+      },
+      [&] {
+        OndravaExtConfigAll(in.data(), out.data(), 4, 64, 1, 1);
+        ext::OndravaExtstr.OndravaExtInitFlag = 0;  // nothing in the library clears it
+      },
+      ext::OndravaExtstr.OndravaExtInitFlag);
 }
 
 // Codes 0 to 6 with changes between frames, frame lengths up to 8192, in

@@ -59,11 +59,7 @@ extern "C" void Set_Late_Channel_Ext(sRevbPara *Para, int16_t mode, int16_t FS) 
 
 extern "C" int OndravaREVERBInit_Ext(void) {
   OndravaREVERBMem = &OndravaREVERBMemStr;
-  OndravaREVERBMem->OndravaREVERBInBuf = nullptr;
-  OndravaREVERBMem->OndravaREVERBOutBuf = nullptr;
-  OndravaREVERBMem->OndravaREVERBFrameLength = -1;
-  OndravaREVERBMem->OndravaREVERBSamplingRate = -1;
-  OndravaREVERBMem->OndravaREVERBMode = -1;
+  ondrava::reverb::reset_settings(*OndravaREVERBMem);
   return 0;
 }
 
@@ -75,12 +71,9 @@ extern "C" int OndravaREVERBInOutConfig_Ext(int16_t *InBuf, int16_t *OutBuf) {
 }
 
 extern "C" int OndravaREVERBSamplingRateConfig_Ext(int16_t SamplingRate) {
-  if (OndravaREVERBMem == nullptr || !validRate(SamplingRate)) return -1;
-  if (SamplingRate != OndravaREVERBMem->OndravaREVERBSamplingRate) {
-    OndravaREVERBMem->OndravaREVERBSamplingRate = SamplingRate;
-    reverb_init_flag = 1;
-  }
-  return 0;
+  if (OndravaREVERBMem == nullptr) return -1;
+  return ondrava::reverb::configure_rate(*OndravaREVERBMem, SamplingRate, reverb_init_flag,
+                                         nullptr);
 }
 
 extern "C" int OndravaREVERBFrameLengthConfig_Ext(int16_t FrameLength) {
@@ -90,12 +83,8 @@ extern "C" int OndravaREVERBFrameLengthConfig_Ext(int16_t FrameLength) {
 }
 
 extern "C" int OndravaREVERBModeConfig_Ext(int16_t Mode) {
-  if (OndravaREVERBMem == nullptr || !validMode(Mode)) return -1;
-  if (Mode != OndravaREVERBMem->OndravaREVERBMode) {
-    OndravaREVERBMem->OndravaREVERBMode = Mode;
-    reverb_init_flag = 1;
-  }
-  return 0;
+  if (OndravaREVERBMem == nullptr) return -1;
+  return ondrava::reverb::configure_mode(*OndravaREVERBMem, Mode, reverb_init_flag);
 }
 
 extern "C" int OndravaREVERBConfigAll_Ext(int16_t *InBuf, int16_t *OutBuf, int16_t SamplingRate,

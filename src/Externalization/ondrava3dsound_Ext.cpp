@@ -19,12 +19,6 @@ namespace {
 // 23197 / 32768 = 0.7079, -3.0 dB.
 constexpr int16_t kMinus3dB = 23197;
 
-// Raises the set-up flag when `value` differs from `field`, then stores it.
-void store_marking(int16_t &field, int16_t value) {
-  if (field != value) S3Dstr.S3DInitFlag = 1;
-  field = value;
-}
-
 // The effective mode the next frame filters with.
 int16_t effective_mode() {
   if (S3Dstr.S3DInitFlag == 0) return Sound3Dstr.mode;
@@ -61,22 +55,22 @@ extern "C" int Ondrava3DInOutConfig_Ext(int16_t *InBuf, int16_t *OutBuf) {
 }
 
 extern "C" int Ondrava3DFrameLengthConfig_Ext(int16_t FrameLength) {
-  store_marking(S3Dstr.S3DFrameLength, FrameLength);
+  ondrava::sound3d::store_marking(S3Dstr, S3Dstr.S3DFrameLength, FrameLength);
   return 0;
 }
 
 extern "C" int Ondrava3DSamplingRateConfig_Ext(int16_t SamplingRate) {
-  store_marking(S3Dstr.S3DSamplingRate, SamplingRate);
+  ondrava::sound3d::store_marking(S3Dstr, S3Dstr.S3DSamplingRate, SamplingRate);
   return 0;
 }
 
 extern "C" int Ondrava3DModeConfig_Ext(int16_t Mode) {
-  store_marking(S3Dstr.S3DMode, Mode);
+  ondrava::sound3d::store_marking(S3Dstr, S3Dstr.S3DMode, Mode);
   return 0;
 }
 
 extern "C" int Ondrava3DOutputModeConfig_Ext(int16_t OutputMode) {
-  store_marking(S3Dstr.S3DOutType, OutputMode);
+  ondrava::sound3d::store_marking(S3Dstr, S3Dstr.S3DOutType, OutputMode);
   return 0;
 }
 

@@ -3,7 +3,6 @@
 // arrays; and the per-frame mode dispatch.
 #include "ondrava3dsound_Ext_wide.h"
 
-#include "Ondrava3DSoundTable.h"
 #include "crossfeed_fir.h"
 #include "ondrava3dsound_Ext_arm9e.h"
 #include "ondrava3dsound_Ext_table.h"
@@ -24,30 +23,14 @@ constexpr int kRateCodes = 6;
 constexpr int kSurroundTaps = 44;
 constexpr int kTaps = 64;
 
-struct TablePair {
-  const int16_t *d;
-  const int16_t *c;
-};
+using sound3d::kSpeakerWide;
+using sound3d::kSurround;
+using sound3d::TablePair;
 
 constexpr TablePair kOldExt = {newwide_oldext_coeff11direct_44k_q14_64tab,
                                newwide_oldext_coeff22cross_44k_q14_64tab};
 constexpr TablePair kNewExt = {newwide_ext_coeff11direct_44k_q14_64tab,
                                newwide_ext_coeff22cross_44k_q14_64tab};
-// The 3D sound stage's tables, by rate code 0..5: 48000, 44100, 32000,
-// 24000, 22050, 16000 Hz.
-constexpr TablePair kSurround[kRateCodes] = {
-    {surroundCoeff_48kd, surroundCoeff_48kc}, {surroundCoeff_44kd, surroundCoeff_44kc},
-    {surroundCoeff_32kd, surroundCoeff_32kc}, {surroundCoeff_24kd, surroundCoeff_24kc},
-    {surroundCoeff_22kd, surroundCoeff_22kc}, {surroundCoeff_16kd, surroundCoeff_16kc},
-};
-constexpr TablePair kSpeakerWide[kRateCodes] = {
-    {speakerWideCoeff_48k11, speakerWideCoeff_48k22},
-    {speakerWideCoeff_44k11, speakerWideCoeff_44k22},
-    {speakerWideCoeff_32k11, speakerWideCoeff_32k22},
-    {speakerWideCoeff_24k11, speakerWideCoeff_24k22},
-    {speakerWideCoeff_22k11, speakerWideCoeff_22k22},
-    {speakerWideCoeff_16k11, speakerWideCoeff_16k22},
-};
 
 TablePair tables_for(int16_t effective_mode, int16_t code) {
   switch (effective_mode) {
@@ -82,15 +65,7 @@ extern "C" int initEnhancedSoundMode_Ext(int16_t samplingRate, int16_t processin
     sound_ptr->FilterCoeff_c = t.c;
   }
 
-  // Before any table was ever chosen there is nothing to copy; the filter
-  // arrays keep their contents.
-  const int taps = sound_ptr->firFiltLength;
-  if (sound_ptr->FilterCoeff_d != nullptr && sound_ptr->FilterCoeff_c != nullptr) {
-    for (int i = 0; i < taps; ++i) {
-      filter_d[i] = sound_ptr->FilterCoeff_d[taps - 1 - i];
-      filter_c[i] = sound_ptr->FilterCoeff_c[taps - 1 - i];
-    }
-  }
+  ondrava::sound3d::copy_taps_reversed(*sound_ptr, filter_d, filter_c);
   return 0;
 }
 
@@ -111,23 +86,32 @@ extern "C" int execute_3D_Ext(int16_t *input, int16_t *output, sSoundModeParamet
   return 0;
 }
 
+namespace {
+
+using Kernel = void (*)(int16_t *, int16_t *, int16_t *, int16_t *, int32_t);
+
+// Runs `kernel` with the copy's filter arrays and working buffer over the
+// record's frame length at `output`.
+void run_mode(Kernel kernel, int16_t *output, const sSoundModeParameter *sound_ptr) {
+  if (sound_ptr != nullptr) {
+    kernel(output, filter_d, filter_c, MidBuffer, sound_ptr->processingSamples);
+  }
+}
+
+}  // namespace
+
 extern "C" void wideningMode_Ext(int16_t *, int16_t *output, sSoundModeParameter *sound_ptr) {
-  if (sound_ptr == nullptr) return;
-  firFilteringFixed44tab_Ext(output, filter_d, filter_c, MidBuffer, sound_ptr->processingSamples);
+  run_mode(firFilteringFixed44tab_Ext, output, sound_ptr);
 }
 
 extern "C" void dynamicMode_Ext(int16_t *, int16_t *output, sSoundModeParameter *sound_ptr) {
-  if (sound_ptr == nullptr) return;
-  firFilteringFixed44tab_Ext(output, filter_d, filter_c, MidBuffer, sound_ptr->processingSamples);
+  run_mode(firFilteringFixed44tab_Ext, output, sound_ptr);
 }
 
 extern "C" void surroundMode_Ext(int16_t *, int16_t *output, sSoundModeParameter *sound_ptr) {
-  if (sound_ptr == nullptr) return;
-  firFiltering_Surround_Fixed_Ext(output, filter_d, filter_c, MidBuffer,
-                                  sound_ptr->processingSamples);
+  run_mode(firFiltering_Surround_Fixed_Ext, output, sound_ptr);
 }
 
 extern "C" void speakerWideMode_Ext(int16_t *, int16_t *output, sSoundModeParameter *sound_ptr) {
-  if (sound_ptr == nullptr) return;
-  firFilteringFixed64tab_Ext(output, filter_d, filter_c, MidBuffer, sound_ptr->processingSamples);
+  run_mode(firFilteringFixed64tab_Ext, output, sound_ptr);
 }

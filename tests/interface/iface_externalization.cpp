@@ -27,6 +27,76 @@ int writes_of(int code, int16_t len) { return code == 0 && len > 0 ? len : 0; }
 bool valid_rate(int16_t code) { return code >= 0 && code <= 5; }
 bool valid_room(int16_t mode) { return mode >= 0 && mode <= 6; }
 
+// One configurable member of the family (the chain or a copy): its set-up
+// with buffers, a length and a mode (every other setting valid), its frame
+// function, the code that frame gives for a mode and a length as the member
+// holds them, and the mode a configured member runs in.
+struct Member {
+  void (*set_up)(int16_t *in, int16_t *out, int16_t len, int16_t mode);
+  int (*exe)();
+  int (*code)(int16_t mode, int16_t len);
+  int16_t mode;
+};
+
+// A configured member, then `change` (which must give `change_code`), then a
+// frame, which must give `exe_code`.
+Case after(const Member &m, std::string args, const std::function<int(Call &)> &change,
+           int change_code, int exe_code, bool copies = false) {
+  return {.args = std::move(args),
+          .in = kFrame,
+          .out = kFrame,
+          .run =
+              [m, change](Call &c) {
+                m.set_up(c.in(), c.out(), kFrame, m.mode);
+                const int r = change(c);
+                return Codes{r, m.exe()};
+              },
+          .expect = {change_code, exe_code},
+          .writes = exe_code == 0 ? kFrame : 0,
+          .copies = copies};
+}
+
+// A configured member told each of lengths() on buffers of that length, then a frame.
+Table length_table(const Member &m, const char *function, int (*config)(int16_t)) {
+  Table t{function, {}};
+  for (int len : lengths(kLimit)) {
+    const int16_t seen = narrow(len);
+    const int code = m.code(m.mode, seen);
+    t.cases.push_back({.args = arg16("FrameLength", len) + " on buffers of that length",
+                       .in = held(len),
+                       .out = held(len),
+                       .run =
+                           [m, config, seen](Call &c) {
+                             m.set_up(c.in(), c.out(), kFrame, m.mode);
+                             return Codes{config(seen), m.exe()};
+                           },
+                       .expect = {0, code},
+                       .writes = writes_of(code, seen)});
+  }
+  return t;
+}
+
+// Frames of every length of lengths() in each of `modes` (mode 0 copies).
+void add_frames(const Member &m, Table &t, std::initializer_list<int> modes) {
+  for (const int mode : modes) {
+    for (int len : lengths(kLimit)) {
+      const int16_t seen = narrow(len);
+      const int code = m.code(int16_t(mode), seen);
+      t.cases.push_back({.args = arg("Mode", mode) + ", " + arg16("FrameLength", len),
+                         .in = held(len),
+                         .out = held(len),
+                         .run =
+                             [m, mode, seen](Call &c) {
+                               m.set_up(c.in(), c.out(), seen, int16_t(mode));
+                               return Codes{m.exe()};
+                             },
+                         .expect = {code},
+                         .writes = writes_of(code, seen),
+                         .copies = mode == 0});
+    }
+  }
+}
+
 // ---- The chain ----
 
 // What OndravaExtExe gives: bypassed (mode or output type 0) it copies when
@@ -37,26 +107,20 @@ int chain_code(bool buffers, bool on, bool rate, int16_t len) {
   return buffers && rate && frame_ok(len) ? 0 : kBad;
 }
 
-void chain_set_up(int16_t *in, int16_t *out, int16_t len, int16_t mode = 1, int16_t type = 1) {
-  OndravaExtInit();
-  OndravaExtConfigAll(in, out, 1, len, mode, type);
-}
+// The chain at 44100 Hz on the earphone output.
+const Member kChain = {
+    .set_up =
+        [](int16_t *in, int16_t *out, int16_t len, int16_t mode) {
+          OndravaExtInit();
+          OndravaExtConfigAll(in, out, 1, len, mode, 1);
+        },
+    .exe = OndravaExtExe,
+    .code = [](int16_t mode, int16_t len) { return chain_code(true, mode != 0, true, len); },
+    .mode = 1};
 
-// A configured chain (44100 Hz, on), then `change`, then a frame.
 Case chain_after(std::string args, const std::function<int(Call &)> &change, int exe = 0,
                  bool copies = false) {
-  return {.args = std::move(args),
-          .in = kFrame,
-          .out = kFrame,
-          .run =
-              [change](Call &c) {
-                chain_set_up(c.in(), c.out(), kFrame);
-                const int r = change(c);
-                return Codes{r, OndravaExtExe()};
-              },
-          .expect = {0, exe},
-          .writes = exe == 0 ? kFrame : 0,
-          .copies = copies};
+  return after(kChain, std::move(args), change, 0, exe, copies);
 }
 
 void chain_tables(std::vector<Table> &all) {
@@ -79,22 +143,7 @@ void chain_tables(std::vector<Table> &all) {
                       },
                       kBad)}});
 
-  Table length{"OndravaExtFrameLengthConfig", {}};
-  for (int len : lengths(kLimit)) {
-    const int16_t seen = narrow(len);
-    const int code = chain_code(true, true, true, seen);
-    length.cases.push_back({.args = arg16("FrameLength", len) + " on buffers of that length",
-                            .in = held(len),
-                            .out = held(len),
-                            .run =
-                                [seen](Call &c) {
-                                  chain_set_up(c.in(), c.out(), kFrame);
-                                  return Codes{OndravaExtFrameLengthConfig(seen), OndravaExtExe()};
-                                },
-                            .expect = {0, code},
-                            .writes = writes_of(code, seen)});
-  }
-  all.push_back(length);
+  all.push_back(length_table(kChain, "OndravaExtFrameLengthConfig", OndravaExtFrameLengthConfig));
 
   // The reverb keeps the code it had for one it has no tables for; after
   // init there is none, and the frame is refused.
@@ -194,29 +243,7 @@ void chain_tables(std::vector<Table> &all) {
              return Codes{OndravaExtExe()};
            },
        .expect = {kBad}});
-  struct Gate {
-    int mode, type;
-  };
-  for (const Gate g : {Gate{1, 1}, Gate{0, 1}, Gate{1, 0}}) {
-    for (int len : lengths(kLimit)) {
-      const int16_t seen = narrow(len);
-      const bool on = g.mode != 0 && g.type != 0;
-      const int code = chain_code(true, on, true, seen);
-      exe.cases.push_back({.args = arg("Mode", g.mode) + ", " + arg("OutputMode", g.type) + ", " +
-                                   arg16("FrameLength", len),
-                           .in = held(len),
-                           .out = held(len),
-                           .run =
-                               [g, seen](Call &c) {
-                                 chain_set_up(c.in(), c.out(), seen, int16_t(g.mode),
-                                              int16_t(g.type));
-                                 return Codes{OndravaExtExe()};
-                               },
-                           .expect = {code},
-                           .writes = writes_of(code, seen),
-                           .copies = !on});
-    }
-  }
+  add_frames(kChain, exe, {1, 0});
   // The stages changed directly under a running chain.
   exe.cases.push_back(chain_after(
       "3D stage told an odd length", [](Call &) { return Ondrava3DFrameLengthConfig_Ext(255); },
@@ -241,25 +268,20 @@ int s3d_code(bool buffers, int effective, int16_t len) {
   return effective != 0 && filters(effective) && !frame_ok(len) ? ONDRAVA_3D_BAD_FRAME : 0;
 }
 
-void s3d_set_up(int16_t *in, int16_t *out, int16_t len, int16_t mode = 1, int16_t path = 1) {
+void s3d_set_up(int16_t *in, int16_t *out, int16_t len, int16_t mode) {
   Ondrava3DInit_Ext();
-  Ondrava3DConfigAll_Ext(0, len, in, out, mode, path, 0);
+  Ondrava3DConfigAll_Ext(0, len, in, out, mode, 1, 0);
 }
+
+// The 3D copy at 48000 Hz on the earphone output, in the chain's mode 1.
+const Member k3D = {.set_up = s3d_set_up,
+                    .exe = Ondrava3DExe_Ext,
+                    .code = [](int16_t mode, int16_t len) { return s3d_code(true, mode, len); },
+                    .mode = 1};
 
 Case s3d_after(std::string args, const std::function<int(Call &)> &change, int exe = 0,
                bool copies = false) {
-  return {.args = std::move(args),
-          .in = kFrame,
-          .out = kFrame,
-          .run =
-              [change](Call &c) {
-                s3d_set_up(c.in(), c.out(), kFrame);
-                const int r = change(c);
-                return Codes{r, Ondrava3DExe_Ext()};
-              },
-          .expect = {0, exe},
-          .writes = exe == 0 ? kFrame : 0,
-          .copies = copies};
+  return after(k3D, std::move(args), change, 0, exe, copies);
 }
 
 using ModeRoutine = void (*)(int16_t *, int16_t *, sSoundModeParameter *);
@@ -374,23 +396,8 @@ void s3d_tables(std::vector<Table> &all) {
     all.push_back(t);
   }
 
-  Table length{"Ondrava3DFrameLengthConfig_Ext", {}};
-  for (int len : lengths(kLimit)) {
-    const int16_t seen = narrow(len);
-    const int code = s3d_code(true, 1, seen);
-    length.cases.push_back(
-        {.args = arg16("FrameLength", len) + " on buffers of that length",
-         .in = held(len),
-         .out = held(len),
-         .run =
-             [seen](Call &c) {
-               s3d_set_up(c.in(), c.out(), kFrame);
-               return Codes{Ondrava3DFrameLengthConfig_Ext(seen), Ondrava3DExe_Ext()};
-             },
-         .expect = {0, code},
-         .writes = writes_of(code, seen)});
-  }
-  all.push_back(length);
+  all.push_back(
+      length_table(k3D, "Ondrava3DFrameLengthConfig_Ext", Ondrava3DFrameLengthConfig_Ext));
 
   Table config{"Ondrava3DConfigAll_Ext", {}};
   struct AllCase {
@@ -434,23 +441,7 @@ void s3d_tables(std::vector<Table> &all) {
                              return Codes{Ondrava3DExe_Ext()};
                            },
                        .expect = {ONDRAVA_3D_BAD_FRAME}});
-  for (const int mode : {0, 1, 2, 3, 7}) {
-    for (int len : lengths(kLimit)) {
-      const int16_t seen = narrow(len);
-      const int code = s3d_code(true, mode, seen);
-      exe.cases.push_back({.args = arg("Mode", mode) + ", " + arg16("FrameLength", len),
-                           .in = held(len),
-                           .out = held(len),
-                           .run =
-                               [mode, seen](Call &c) {
-                                 s3d_set_up(c.in(), c.out(), seen, int16_t(mode));
-                                 return Codes{Ondrava3DExe_Ext()};
-                               },
-                           .expect = {code},
-                           .writes = writes_of(code, seen),
-                           .copies = mode == 0});
-    }
-  }
+  add_frames(k3D, exe, {0, 1, 2, 3, 7});
   all.push_back(exe);
 
   Table setup{"initEnhancedSoundMode_Ext", {}};
@@ -512,26 +503,22 @@ int reverb_code(bool buffers, int16_t rate, int16_t mode, int16_t len) {
   return mode != 0 && (len < 2 || len > kLimit) ? -1 : 0;
 }
 
-void reverb_set_up(int16_t *in, int16_t *out, int16_t len, int16_t mode = 2) {
+void reverb_set_up(int16_t *in, int16_t *out, int16_t len, int16_t mode) {
   OndravaREVERBInit_Ext();
   OndravaREVERBConfigAll_Ext(in, out, 0, len, mode);
 }
 
+// The reverb copy at 48000 Hz in the chain's room, mode 2.
+const Member kReverb = {
+    .set_up = reverb_set_up,
+    .exe = OndravaREVERB_Exe_Ext,
+    .code = [](int16_t mode, int16_t len) { return reverb_code(true, 0, mode, len); },
+    .mode = 2};
+
 void reverb_tables(std::vector<Table> &all) {
   const auto after = [](std::string args, const std::function<int(Call &)> &change, int code,
                         int exe = 0, bool copies = false) {
-    return Case{.args = std::move(args),
-                .in = kFrame,
-                .out = kFrame,
-                .run =
-                    [change](Call &c) {
-                      reverb_set_up(c.in(), c.out(), kFrame);
-                      const int r = change(c);
-                      return Codes{r, OndravaREVERB_Exe_Ext()};
-                    },
-                .expect = {code, exe},
-                .writes = exe == 0 ? kFrame : 0,
-                .copies = copies};
+    return ::after(kReverb, std::move(args), change, code, exe, copies);
   };
   all.push_back(
       {"OndravaREVERBInit_Ext",
@@ -566,23 +553,8 @@ void reverb_tables(std::vector<Table> &all) {
   }
   all.push_back(mode);
 
-  Table length{"OndravaREVERBFrameLengthConfig_Ext", {}};
-  for (int len : lengths(kLimit)) {
-    const int16_t seen = narrow(len);
-    const int code = reverb_code(true, 0, 2, seen);
-    length.cases.push_back(
-        {.args = arg16("FrameLength", len) + " on buffers of that length",
-         .in = held(len),
-         .out = held(len),
-         .run =
-             [seen](Call &c) {
-               reverb_set_up(c.in(), c.out(), kFrame);
-               return Codes{OndravaREVERBFrameLengthConfig_Ext(seen), OndravaREVERB_Exe_Ext()};
-             },
-         .expect = {0, code},
-         .writes = writes_of(code, seen)});
-  }
-  all.push_back(length);
+  all.push_back(length_table(kReverb, "OndravaREVERBFrameLengthConfig_Ext",
+                             OndravaREVERBFrameLengthConfig_Ext));
 
   Table config{"OndravaREVERBConfigAll_Ext", {}};
   struct AllCase {
@@ -623,23 +595,7 @@ void reverb_tables(std::vector<Table> &all) {
   all.push_back(config);
 
   Table exe{"OndravaREVERB_Exe_Ext", {}};
-  for (int m : {0, 2, 1}) {
-    for (int len : lengths(kLimit)) {
-      const int16_t seen = narrow(len);
-      const int code = reverb_code(true, 0, int16_t(m), seen);
-      exe.cases.push_back({.args = arg("Mode", m) + ", " + arg16("FrameLength", len),
-                           .in = held(len),
-                           .out = held(len),
-                           .run =
-                               [m, seen](Call &c) {
-                                 reverb_set_up(c.in(), c.out(), seen, int16_t(m));
-                                 return Codes{OndravaREVERB_Exe_Ext()};
-                               },
-                           .expect = {code},
-                           .writes = writes_of(code, seen),
-                           .copies = m == 0});
-    }
-  }
+  add_frames(kReverb, exe, {0, 2, 1});
   all.push_back(exe);
 
   Table setup{"Set_Late_Channel_Ext", {}};

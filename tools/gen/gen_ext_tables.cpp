@@ -19,7 +19,6 @@
 // 64 entries are taps.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,20 +75,6 @@ std::vector<int> finished(Response h, const double (&fixed)[kFixed], double sum)
   return q;
 }
 
-void write_table(std::ostream &out, const std::string &name, const std::vector<int> &v) {
-  out << "const int16_t " << name << "[kExtTableLength] = {\n";
-  for (int i = 0; i < kEntries; i += 8) {
-    out << "   ";
-    for (int j = i; j < i + 8; ++j) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, " %6d,", v[static_cast<size_t>(j)]);
-      out << buf;
-    }
-    out << "\n";
-  }
-  out << "};\n";
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -115,8 +100,10 @@ int main(int argc, char **argv) {
          "// sum of the channels, coeff22cross their difference.\n"
          "#include \"ondrava3dsound_Ext_table.h\"\n\n"
          "// clang-format off\n";
-  write_table(out, "newwide_ext_coeff11direct_44k_q14_64tab", finished(d, kFixedD, kSumD));
-  write_table(out, "newwide_ext_coeff22cross_44k_q14_64tab", finished(c, kFixedC, kSumC));
+  gen::write_int16_table(out, "newwide_ext_coeff11direct_44k_q14_64tab", "kExtTableLength",
+                         finished(d, kFixedD, kSumD));
+  gen::write_int16_table(out, "newwide_ext_coeff22cross_44k_q14_64tab", "kExtTableLength",
+                         finished(c, kFixedC, kSumC));
   out << "// clang-format on\n";
   return gen::write_output(argc, argv, out.str());
 }
