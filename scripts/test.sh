@@ -3,7 +3,7 @@
 # exports check, the C-header program, the fuzz corpus and the tool's checks).
 #   scripts/test.sh             Release build in build/
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
-#   JOBS=4 scripts/test.sh      limit the parallel jobs (default: nproc)
+#   JOBS=4 scripts/test.sh      limit the parallel build and test jobs (default: all cores)
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh base

@@ -5,6 +5,11 @@
  * counts the values of both channels. The compressor follows the frame's peak
  * envelope, looks a target gain up in the gain curve chosen by the out-gain
  * setting, and moves a smoothed gain toward it once per sample pair.
+ * Out-gains 1..9 add that many dB and hold loud passages about 0.5 dB below
+ * full scale, -9..-1 add nothing and hold them that far below full scale, but
+ * only once the envelope has settled: the gain follows the envelope frame by
+ * frame, so a transient within a frame, or the first frames of a loud passage,
+ * can still reach full scale (or pass a negative out-gain's limit).
  *
  * The block keeps the frame length, the rate code and the out-gain in 16 bits:
  * each is taken as the low 16 bits of the int passed. A frame length of 32768

@@ -1,11 +1,26 @@
-// ondrava-fx: the interface between the audition tool's driver and the
-// effects it knows. Each effect lives in its own fx_<family>.cpp, registers
-// itself with ONDRAVA_FX_REGISTER, and drives the library exactly as a host
-// would: init and configuration in start(), one Exe call per frame.
+// ondrava-fx: the interface between the audition tool's driver (main.cpp)
+// and the effects it knows.
+//
+// Adding an effect takes one file, tools/ondrava-fx/fx_<name>.cpp (the build
+// picks it up): a class derived from fx::Effect that
+//   - adds its options in add_options() with the helpers below, so that every
+//     refusal names the option and what it takes, and returns the named
+//     lists its options use from lists() (shown by `<effect> --list`);
+//   - declares the rates it takes in rates() and its frame limits;
+//   - drives the library exactly as a host would: init and configuration in
+//     start(), one Exe call per frame in process();
+// and registers itself with
+//   ONDRAVA_FX_REGISTER("name", "one line for --help", TheClass);
+// The driver does the rest: reading and writing files (audio_io.h), --frame,
+// --list, refusing rates the effect does not take, the tail, the summary and
+// the demo. Effects and settings keep their names everywhere the effects are
+// offered, so choose them with care.
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,12 +28,54 @@
 
 namespace fx {
 
+// The rates the library has codes for; a rate's code is its index.
+inline constexpr std::array<int, 7> kRatesHz = {48000, 44100, 32000, 24000, 22050, 16000, 8000};
+// The library's code for `hz`, or -1.
+int rate_code(int hz);
+// "48000, 44100 or 32000 Hz".
+std::string rates_text(const std::vector<int> &rates_hz);
+
 // What the driver knows about the stream before it starts an effect.
 struct StreamInfo {
-  int rate_hz;    // 48000, 44100, 32000, 24000, 22050, 16000 or 8000
-  int rate_code;  // the library's sampling-rate code for rate_hz (0..6)
-  int frame;      // values per frame, both channels (even)
+  int rate_hz;        // one of the effect's rates()
+  int rate_code;      // the library's sampling-rate code for rate_hz
+  int frame;          // values per frame, both channels
+  std::FILE *report;  // for tables an effect prints: standard output, or
+                      // standard error when the audio goes to standard output
 };
+
+// The named values of a setting: the option takes a name or its number.
+struct NamedValue {
+  std::string name;
+  int number;
+  std::string about;  // a few words for --list
+};
+struct NamedList {
+  std::string option;  // "--preset"
+  std::string title;   // "presets"
+  std::vector<NamedValue> values;
+};
+
+// Option helpers. Each refuses, with a usage error naming the option, the
+// value and what it takes, anything outside its range, for example
+// "--gains 1.5: band gains are whole dB from -6 to 6". `what` is the plural
+// of what the values are, `unit` their unit ("" for plain numbers).
+CLI::Option *add_whole(CLI::App &cmd, const std::string &name, int &value, int lo, int hi,
+                       const std::string &what, const std::string &unit, const std::string &help);
+// Exactly `count` whole numbers separated by commas.
+CLI::Option *add_wholes(CLI::App &cmd, const std::string &name, std::vector<int> &values,
+                        size_t count, int lo, int hi, const std::string &what,
+                        const std::string &unit, const std::string &help);
+CLI::Option *add_real(CLI::App &cmd, const std::string &name, double &value, double lo, double hi,
+                      const std::string &what, const std::string &unit, const std::string &help);
+// A value of `list`, by name or by number. `list` must outlive the parse.
+CLI::Option *add_named(CLI::App &cmd, const NamedList &list, int &value, const std::string &help);
+// One of `rates_hz`, in Hz.
+CLI::Option *add_rate(CLI::App &cmd, const std::string &name, int &hz,
+                      const std::vector<int> &rates_hz, const std::string &help);
+// Whichever of `candidates` is close enough to `word` to be what was meant,
+// or "".
+std::string nearest(const std::string &word, const std::vector<std::string> &candidates);
 
 class Effect {
  public:
@@ -26,10 +83,20 @@ class Effect {
 
   // Adds the effect's options to its subcommand, bound to members.
   virtual void add_options(CLI::App &cmd) = 0;
+  // The named lists the options take, for --list and the help.
+  virtual std::vector<NamedList> lists() const { return {}; }
+  // Rates the effect takes, in Hz; the driver refuses a file at any other.
+  virtual std::vector<int> rates() const { return {kRatesHz.begin(), kRatesHz.end()}; }
   // Frame sizes this effect accepts, in values of both channels.
   virtual int default_frame() const { return 2048; }
   virtual int max_frame() const { return 8192; }
   virtual int frame_multiple() const { return 2; }
+  // False for an effect that only reads audio (a meter): its subcommand takes
+  // no output file, and process() need not write `out`.
+  virtual bool writes_audio() const { return true; }
+  // Longest tail in seconds to render after the input ends, on silence,
+  // stopping once the output has stayed below -60 dBFS for 100 ms; 0 = none.
+  virtual double tail_seconds() const { return 0; }
   // The current settings in a few words, for the summary and the demo table.
   virtual std::string settings() const = 0;
   // Initialises and configures the module for the stream. Throws
@@ -39,11 +106,19 @@ class Effect {
   // `out` receives the effect's output. Throws std::runtime_error on a
   // refusal code.
   virtual void process(int16_t *in, int16_t *out) = 0;
+  // After the last frame, for what an effect reports at the end.
+  virtual void finish(const StreamInfo &) {}
+  // Run when the command line names no files: prints what the options asked
+  // for that needs no input (3d --print-response) and returns true, or
+  // returns false when there is nothing to do without input.
+  virtual bool report_without_files(std::FILE *) { return false; }
   // Settings rendered by the demo, each as the option words a user would
-  // type after the subcommand (for example {"--preset", "3"}).
+  // type after the subcommand (for example {"--preset", "rock"}).
   virtual std::vector<std::vector<std::string>> demo_settings() const = 0;
-  // Optional extra output for `ondrava-fx <effect> --describe`-like needs:
-  // effects may add their own flags in add_options and print in start().
+  // Rates the demo renders each of those settings at as well as its own, for
+  // an effect that works differently at some rate; such a file's name ends
+  // in its rate (clarity-1-44100.wav), beside input-44100.wav.
+  virtual std::vector<int> demo_rates() const { return {}; }
 };
 
 struct Registration {
@@ -53,10 +128,10 @@ struct Registration {
 };
 
 // All registered effects, in name order.
-std::vector<Registration> &registry();
+std::vector<Registration> registered();
 
 struct Registrar {
-  explicit Registrar(Registration r) { registry().push_back(std::move(r)); }
+  explicit Registrar(Registration r);
 };
 
 }  // namespace fx

@@ -5,9 +5,9 @@
 // which it hears the opposite channel, (d - c) / 2.
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Ondrava3DSound_wide.h"
 #include "effect.h"
@@ -15,9 +15,18 @@
 
 namespace {
 
-const std::map<std::string, int16_t> kModes = {
-    {"widening", 1}, {"dynamic", 2}, {"surround", 3}, {"speaker", 4}};
-const std::map<std::string, int16_t> kOutputs = {{"speaker", 0}, {"earphone", 1}};
+const fx::NamedList kModes{
+    "--mode",
+    "sound modes",
+    {{"widening", 1, "44-tap cross-feed; on the speaker output it runs as speaker widening"},
+     {"dynamic", 2, "44-tap cross-feed with a late main lobe"},
+     {"surround", 3, "44-tap surround filter, the difference raised by 1.25"},
+     {"speaker", 4, "64-tap speaker widening"}}};
+const fx::NamedList kOutputs{
+    "--output",
+    "outputs",
+    {{"speaker", 0, "the phone's loudspeaker"}, {"earphone", 1, "earphones or headphones"}}};
+const std::vector<int> kRates = {48000, 44100, 32000, 24000, 22050, 16000};
 
 // Magnitude in dB of the FIR h (time order, Q14) at f Hz.
 double magnitude_db(const double *h, int taps, double f, int rate_hz) {
@@ -31,25 +40,26 @@ double magnitude_db(const double *h, int taps, double f, int rate_hz) {
   return mag > 1e-9 ? 20 * std::log10(mag) : -180.0;
 }
 
-void print_responses(const fx::StreamInfo &info, int16_t output_type) {
+void print_responses(std::FILE *out, int rate_hz, int frame, int16_t output_type) {
   static const double kFreqs[] = {50,   100,  200,  500,   1000,  2000,
                                   3000, 5000, 8000, 11000, 16000, 20000};
-  std::printf(
-      "3d filter paths at %d Hz, %s output, magnitude in dB (own = (d+c)/2, "
-      "opposite = (d-c)/2; surround: c scaled by 1.25)\n",
-      info.rate_hz, output_type == 0 ? "speaker" : "earphone");
-  std::printf("%-10s %-8s", "mode", "path");
+  std::fprintf(out,
+               "3d filter paths at %d Hz, %s output, magnitude in dB (own = (d+c)/2, "
+               "opposite = (d-c)/2; surround: c scaled by 1.25)\n",
+               rate_hz, output_type == 0 ? "speaker" : "earphone");
+  std::fprintf(out, "%-10s %-8s", "mode", "path");
   for (double f : kFreqs) {
-    if (f < info.rate_hz / 2.0) std::printf(" %7.0f", f);
+    if (f < rate_hz / 2.0) std::fprintf(out, " %7.0f", f);
   }
-  std::printf("\n");
-  for (const auto &[name, mode] : kModes) {
+  std::fprintf(out, "\n");
+  for (const auto &m : kModes.values) {
+    const char *name = m.name.c_str();
     // A record of our own: the set-up reports which tables the mode uses.
     sSoundModeParameter rec{};
-    initEnhancedSoundMode(static_cast<int16_t>(info.rate_code), static_cast<int16_t>(info.frame),
-                          mode, output_type, &rec);
+    initEnhancedSoundMode(static_cast<int16_t>(fx::rate_code(rate_hz)), static_cast<int16_t>(frame),
+                          static_cast<int16_t>(m.number), output_type, &rec);
     if (rec.FilterCoeff_d == nullptr) {
-      std::printf("%-10s (no tables at this rate)\n", name.c_str());
+      std::fprintf(out, "%-10s (no tables at this rate)\n", name);
       continue;
     }
     // The surround kernel scales the difference by 1.25 before its filter,
@@ -62,13 +72,13 @@ void print_responses(const fx::StreamInfo &info, int16_t output_type) {
       opposite[n] = (d - c) / 2.0 / 16384.0;
     }
     for (int path = 0; path < 2; ++path) {
-      std::printf("%-10s %-8s", path == 0 ? name.c_str() : "", path == 0 ? "own" : "opposite");
+      std::fprintf(out, "%-10s %-8s", path == 0 ? name : "", path == 0 ? "own" : "opposite");
       for (double f : kFreqs) {
-        if (f >= info.rate_hz / 2.0) continue;
-        std::printf(" %7.1f",
-                    magnitude_db(path == 0 ? own : opposite, rec.firFiltLength, f, info.rate_hz));
+        if (f >= rate_hz / 2.0) continue;
+        std::fprintf(out, " %7.1f",
+                     magnitude_db(path == 0 ? own : opposite, rec.firFiltLength, f, rate_hz));
       }
-      std::printf("\n");
+      std::fprintf(out, "\n");
     }
   }
 }
@@ -76,34 +86,33 @@ void print_responses(const fx::StreamInfo &info, int16_t output_type) {
 class Sound3DEffect : public fx::Effect {
  public:
   void add_options(CLI::App &cmd) override {
-    cmd.add_option("--mode", mode_,
-                   "sound mode: widening, dynamic, surround or speaker (speaker widening); "
-                   "widening on the speaker output is speaker widening")
-        ->check(CLI::IsMember({"widening", "dynamic", "surround", "speaker"}))
-        ->capture_default_str();
-    cmd.add_option("--output", output_, "output path the sound is tuned for: speaker or earphone")
-        ->check(CLI::IsMember({"speaker", "earphone"}))
-        ->capture_default_str();
+    fx::add_named(cmd, kModes, mode_, "sound mode");
+    fx::add_named(cmd, kOutputs, output_, "output the sound is tuned for");
     cmd.add_flag("--print-response", print_,
                  "print the magnitude responses of every mode's own and opposite paths at the "
-                 "stream's rate before processing");
+                 "stream's rate before processing; without files, at --rate");
+    fx::add_rate(cmd, "--rate", rate_hz_, kRates, "rate for --print-response without files");
   }
-  std::string settings() const override { return mode_ + ", " + output_ + " output"; }
+  std::vector<fx::NamedList> lists() const override { return {kModes, kOutputs}; }
+  std::vector<int> rates() const override { return kRates; }
+  std::string settings() const override {
+    return kModes.values[static_cast<size_t>(mode_ - 1)].name + ", " +
+           kOutputs.values[static_cast<size_t>(output_)].name + " output";
+  }
   void start(const fx::StreamInfo &info) override {
-    // The stage has filter tables for 48000 down to 16000 Hz; at 8000 Hz a
-    // host that never set another rate would get silence.
-    if (info.rate_code > 5)
-      throw std::runtime_error("the 3D stage has no filters for " + std::to_string(info.rate_hz) +
-                               " Hz (16000 to 48000 Hz)");
-    const int16_t output_type = kOutputs.at(output_);
-    if (print_) print_responses(info, output_type);
+    const auto output_type = static_cast<int16_t>(output_);
+    if (print_) print_responses(info.report, info.rate_hz, info.frame, output_type);
     Ondrava3DInit();
     Ondrava3DConfigAll(static_cast<int16_t>(info.rate_code), static_cast<int16_t>(info.frame),
-                       nullptr, nullptr, kModes.at(mode_), output_type, 0);
+                       nullptr, nullptr, static_cast<int16_t>(mode_), output_type, 0);
   }
   void process(int16_t *in, int16_t *out) override {
     Ondrava3DInOutConfig(in, out);
     if (Ondrava3DExe() != 0) throw std::runtime_error("the 3D stage refused the frame");
+  }
+  bool report_without_files(std::FILE *out) override {
+    if (print_) print_responses(out, rate_hz_, default_frame(), static_cast<int16_t>(output_));
+    return print_;
   }
   std::vector<std::vector<std::string>> demo_settings() const override {
     return {{"--mode", "widening"},
@@ -114,9 +123,10 @@ class Sound3DEffect : public fx::Effect {
   }
 
  private:
-  std::string mode_ = "widening";
-  std::string output_ = "earphone";
+  int mode_ = 1;    // widening
+  int output_ = 1;  // earphone
   bool print_ = false;
+  int rate_hz_ = 48000;
 };
 
 }  // namespace

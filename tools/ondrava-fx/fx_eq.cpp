@@ -10,29 +10,74 @@
 
 namespace {
 
+// Named after the shape of their curves (--list shows the band gains).
+const fx::NamedList kPresets{"--preset",
+                             "presets",
+                             {{"flat", 0, ""},
+                              {"rock", 1, ""},
+                              {"soft", 2, ""},
+                              {"vocal", 3, ""},
+                              {"bright", 4, ""},
+                              {"bass", 5, ""},
+                              {"smile", 6, ""},
+                              {"warm", 7, ""},
+                              {"mid", 8, ""},
+                              {"treble", 9, ""},
+                              {"presence", 10, ""},
+                              {"loudness", 11, ""},
+                              {"deep", 12, ""},
+                              {"crisp", 13, ""},
+                              {"scoop", 14, ""}}};
+
+std::string gains_text(const int16_t *g) {
+  std::string s;
+  for (int b = 0; b < 8; ++b)
+    s += (b ? " " : "") + std::string(g[b] > 0 ? "+" : "") + std::to_string(g[b]);
+  return s;
+}
+
+// A preset's band gains as the equalizer fills them in for an output path.
+std::array<int16_t, 8> preset_gains(int preset, int output_path) {
+  EQMemStruct block{};
+  OndravaMp3EQInit(&block);
+  OndravaMp3EQConfigModeOutput(&block, output_path);
+  OndravaMp3EQConfigMode(&block, preset, nullptr);
+  std::array<int16_t, 8> g{};
+  for (int b = 0; b < 8; ++b) g[static_cast<size_t>(b)] = block.EQInfo[b];
+  return g;
+}
+
 class EqEffect : public fx::Effect {
  public:
   void add_options(CLI::App &cmd) override {
-    auto *preset = cmd.add_option("--preset", preset_,
-                                  "preset curve 0..14 (0 is flat: the input passes unchanged)")
-                       ->check(CLI::Range(0, 14))
-                       ->capture_default_str();
-    auto *gains = cmd.add_option("--gains", gains_,
-                                 "user curve: eight band gains in whole dB, lowest band first, "
-                                 "as g0,...,g7 (the equalizer keeps them within -6..6)")
-                      ->delimiter(',')
-                      ->expected(8)
-                      ->check(CLI::Range(-32768, 32767));
+    auto *preset =
+        fx::add_named(cmd, kPresets, preset_, "preset curve; flat passes the input unchanged");
+    auto *gains = fx::add_wholes(
+        cmd, "--gains", gains_, 8, -6, 6, "band gains", "dB",
+        "user curve: eight band gains in whole dB from -6 to 6, lowest band first, as "
+        "g0,...,g7; the bands are a low shelf at 125 Hz, peaks at 200, 500, 1000, 2000, "
+        "4000 and 8000 Hz, and a high shelf at 12000 Hz");
     preset->excludes(gains);
-    cmd.add_option("--output-path", output_path_,
-                   "output path: 1 allows bass boosts; any other value takes the presets' "
-                   "cut-only bass, and 0 also limits the user curve's two lowest bands to cuts")
-        ->capture_default_str();
+    fx::add_whole(cmd, "--output-path", output_path_, 0, 2, "output paths", "",
+                  "output path: 1 allows bass boosts; 0 and 2 (any other path) give the presets "
+                  "cut-only bass, and 0 also limits the user curve's two lowest bands to cuts");
+    cmd.footer(
+        "Bands: low shelf 125 Hz; peaks at 200, 500, 1000, 2000, 4000, 8000 Hz; high shelf "
+        "12000 Hz.");
+  }
+  std::vector<fx::NamedList> lists() const override {
+    fx::NamedList presets = kPresets;
+    for (auto &p : presets.values) {
+      const auto boost = preset_gains(p.number, 1), cut = preset_gains(p.number, 0);
+      p.about = gains_text(boost.data()) + " dB";
+      if (cut != boost) p.about += " (other paths: " + gains_text(cut.data()) + ")";
+    }
+    return {presets};
   }
   std::string settings() const override {
     std::string s;
     if (gains_.empty()) {
-      s = "preset " + std::to_string(preset_);
+      s = "preset " + kPresets.values[static_cast<size_t>(preset_)].name;
     } else {
       s = "gains";
       for (size_t b = 0; b < gains_.size(); ++b) s += (b ? "," : " ") + std::to_string(gains_[b]);
@@ -60,7 +105,7 @@ class EqEffect : public fx::Effect {
     }
   }
   std::vector<std::vector<std::string>> demo_settings() const override {
-    return {{"--preset", "1"}, {"--preset", "6"}, {"--gains", "6,3,0,-2,-3,0,3,6"}};
+    return {{"--preset", "rock"}, {"--preset", "smile"}, {"--gains", "6,3,0,-2,-3,0,3,6"}};
   }
 
  private:

@@ -1,31 +1,44 @@
-// ondrava-fx reverb: the room reverb, in one of its three rooms: 1 small
-// (about 0.6 s of decay), 2 medium (0.9 s), 3 large (1.3 s), each louder and
-// less damped than the one before.
+// ondrava-fx reverb: the room reverb, in one of its three rooms, each larger,
+// louder and less damped than the one before. --tail renders the reverb that
+// rings on after the input ends.
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "OndravaReverb_New.h"
 #include "effect.h"
 
 namespace {
 
+const fx::NamedList kRooms{"--room",
+                           "rooms",
+                           {{"small", 1, "about 0.6 s of decay; dry 1.0, wet 0.7"},
+                            {"medium", 2, "about 0.9 s; dry 0.8, wet 0.9"},
+                            {"large", 3, "about 1.3 s; dry 0.7, wet 1.0"}}};
+const std::vector<int> kRates = {48000, 44100, 32000, 24000, 22050, 16000};
+
 class ReverbEffect : public fx::Effect {
  public:
   void add_options(CLI::App &cmd) override {
-    cmd.add_option("--room", room_,
-                   "room size: 1 small (dry 1.0, wet 0.7), 2 medium (0.8, 0.9), 3 large "
-                   "(0.7, 1.0)")
-        ->check(CLI::Range(1, 3))
-        ->capture_default_str();
+    fx::add_named(cmd, kRooms, room_, "room size");
+    fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
+                 "after the input, keep the reverb until it stays below -60 dBFS for 100 ms, "
+                 "for at most this long (--tail alone: 10 s)")
+        ->expected(0, 1)
+        ->default_str("10");
   }
-  std::string settings() const override { return "room " + std::to_string(room_); }
+  std::vector<fx::NamedList> lists() const override { return {kRooms}; }
+  std::vector<int> rates() const override { return kRates; }
+  double tail_seconds() const override { return tail_; }
+  std::string settings() const override {
+    return "room " + kRooms.values[static_cast<size_t>(room_ - 1)].name;
+  }
   void start(const fx::StreamInfo &info) override {
     OndravaREVERBInit();
     if (OndravaREVERBConfigAll(nullptr, nullptr, static_cast<int16_t>(info.rate_code),
                                static_cast<int16_t>(info.frame),
                                static_cast<int16_t>(room_)) != 0) {
-      throw std::runtime_error("the reverb has no tables for " + std::to_string(info.rate_hz) +
-                               " Hz");
+      throw std::runtime_error("the reverb refused its configuration");
     }
   }
   void process(int16_t *in, int16_t *out) override {
@@ -33,11 +46,12 @@ class ReverbEffect : public fx::Effect {
     if (OndravaREVERB_Exe() != 0) throw std::runtime_error("the reverb refused the frame");
   }
   std::vector<std::vector<std::string>> demo_settings() const override {
-    return {{"--room", "1"}, {"--room", "2"}, {"--room", "3"}};
+    return {{"--room", "small"}, {"--room", "medium"}, {"--room", "large"}};
   }
 
  private:
   int room_ = 2;
+  double tail_ = 0;
 };
 
 }  // namespace

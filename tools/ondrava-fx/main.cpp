@@ -2,12 +2,14 @@
 // would, one Exe call per frame, to audition them.
 //
 //   ondrava-fx <effect> [effect options] [--frame N] INPUT OUTPUT
+//   ondrava-fx <effect> --list
+//   ondrava-fx info FILE
 //   ondrava-fx demo [--out-dir DIR] [--rate HZ] [--seconds S]
 //
-// Input is anything libsndfile reads, mono or stereo, at a rate the library
-// has a code for; output is 16-bit stereo WAV at the input's rate, written
-// beside the target and renamed into place when complete.
-#include <sndfile.h>
+// Reading and writing files is audio_io.h's; the effects are fx_*.cpp.
+// Requested output (tables, lists, info) goes to standard output; the
+// summary, progress, warnings and errors go to standard error, so that
+// standard output can carry the audio ("-").
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,51 +18,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "audio_io.h"
 #include "effect.h"
-
-namespace fx {
-
-std::vector<Registration> &registry() {
-  static std::vector<Registration> effects;
-  return effects;
-}
-
-}  // namespace fx
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using fx::UsageError;
 
 constexpr int kExitProcessing = 1;
 constexpr int kExitUsage = 2;
 
-// A failure the user caused on the command line (exit 2) rather than while
-// processing (exit 1).
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-int rate_code(int hz) {
-  static const int rates[] = {48000, 44100, 32000, 24000, 22050, 16000, 8000};
-  for (int i = 0; i < 7; ++i)
-    if (rates[i] == hz) return i;
-  return -1;
-}
+// Output at or below this magnitude is below -60 dBFS (32768 / 1000 = 32.8).
+constexpr int kQuietMagnitude = 32;
 
 struct Stats {
-  double seconds = 0;   // audio duration
-  int peak = 0;         // largest magnitude of any output sample
-  long full_scale = 0;  // output samples at 32767 or -32768
-  double wall = 0;      // time spent inside the effect
-  double realtime() const { return wall > 0 ? seconds / wall : 0; }
+  long long pairs = 0;       // output sample pairs
+  long long tail_pairs = 0;  // of which rendered after the input ended
+  int peak = 0;              // largest magnitude of any output sample
+  long full_scale = 0;       // output samples at 32767 or -32768
+  double wall = 0;           // time spent inside the effect
   void take(const int16_t *p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       const int m = std::abs(static_cast<int>(p[i]));
@@ -78,20 +63,28 @@ std::string dbfs(int peak) {
   return s;
 }
 
-std::string format_speed(double x) {
+std::string seconds(long long pairs, int rate) {
   char s[32];
-  std::snprintf(s, sizeof s, "%.0fx realtime", x);
+  std::snprintf(s, sizeof s, "%.2f s", static_cast<double>(pairs) / rate);
   return s;
 }
 
-// Progress on standard error, only for a terminal and only for long files.
+std::string speed(const Stats &st, int rate) {
+  char s[32];
+  const double audio = static_cast<double>(st.pairs) / rate;
+  std::snprintf(s, sizeof s, "%.0fx realtime", st.wall > 0 ? audio / st.wall : 0.0);
+  return s;
+}
+
+// Progress on standard error, only for a terminal and only for long files of
+// known length.
 class Progress {
  public:
-  Progress(long total, int rate)
-      : total_(total), shown_(isatty(STDERR_FILENO) && total > 10L * rate) {}
-  void update(long done) {
+  Progress(long long total, int rate, bool quiet)
+      : total_(total), shown_(!quiet && isatty(STDERR_FILENO) && total > 10LL * rate) {}
+  void update(long long done) {
     if (!shown_) return;
-    const int pct = static_cast<int>(100 * done / total_);
+    const int pct = static_cast<int>(100 * std::min(done, total_) / total_);
     if (pct == last_) return;
     last_ = pct;
     const int width = 40, fill = pct * width / 100;
@@ -104,81 +97,49 @@ class Progress {
   }
 
  private:
-  long total_;
+  long long total_;
   bool shown_;
   int last_ = -1;
 };
 
-// A 16-bit stereo WAV written to a temporary file beside the target; commit()
-// renames it into place, and destruction without commit removes it.
-class WavWriter {
- public:
-  WavWriter(const fs::path &target, int rate) : target_(target) {
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    temp_ = dir / ("." + target.filename().string() + ".part-" + std::to_string(getpid()));
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    file_ = sf_open(temp_.c_str(), SFM_WRITE, &info);
-    if (!file_)
-      throw std::runtime_error(target.string() + ": cannot write: " + sf_strerror(nullptr));
-  }
-  void write(const int16_t *p, sf_count_t pairs) {
-    if (sf_writef_short(file_, p, pairs) != pairs)
-      throw std::runtime_error(target_.string() + ": write failed: " + sf_strerror(file_));
-  }
-  void commit() {
-    const int rc = sf_close(file_);
-    file_ = nullptr;
-    if (rc != 0) throw std::runtime_error(target_.string() + ": write failed");
-    std::error_code ec;
-    fs::rename(temp_, target_, ec);
-    if (ec) throw std::runtime_error(target_.string() + ": cannot write: " + ec.message());
-    committed_ = true;
-  }
-  ~WavWriter() {
-    if (file_) sf_close(file_);
-    if (!committed_) {
-      std::error_code ec;
-      fs::remove(temp_, ec);
-    }
-  }
-  WavWriter(const WavWriter &) = delete;
-  WavWriter &operator=(const WavWriter &) = delete;
-
- private:
-  fs::path target_, temp_;
-  SNDFILE *file_ = nullptr;
-  bool committed_ = false;
-};
-
-// Runs `effect` over interleaved stereo `pairs` read by `fill`, one frame at a
-// time, and hands each output frame to `sink`. The last frame is padded with
-// silence; only the real samples reach the sink.
+// Runs `effect` over the interleaved stereo pairs that `fill` gives (fewer
+// than asked only at the end), one frame at a time, and hands each output
+// frame to `sink`. The last frame is padded with silence, of which only the
+// tail is kept: up to `tail_max` pairs after the input, ending once the
+// output has stayed below -60 dBFS for 100 ms.
 template <class Fill, class Sink>
-Stats run_frames(fx::Effect &effect, const fx::StreamInfo &info, long total_pairs, Fill fill,
-                 Sink sink) {
+Stats run_frames(fx::Effect &effect, const fx::StreamInfo &info, long long tail_max,
+                 Progress &progress, Fill fill, Sink sink) {
   effect.start(info);
-  const size_t frame = static_cast<size_t>(info.frame);
-  std::vector<int16_t> in(frame), out(frame);
+  const long half = info.frame / 2;
+  std::vector<int16_t> in(static_cast<size_t>(info.frame)), out(in.size());
+  const long long quiet_needed = info.rate_hz / 10;
+  long long quiet_run = 0;
   Stats stats;
-  stats.seconds = static_cast<double>(total_pairs) / info.rate_hz;
-  Progress progress(total_pairs, info.rate_hz);
-  long done = 0;
-  while (done < total_pairs) {
+  bool ended = false;
+  while (!ended || (stats.tail_pairs < tail_max && quiet_run < quiet_needed)) {
     std::fill(in.begin(), in.end(), int16_t{0});
-    const long want = std::min<long>(static_cast<long>(frame / 2), total_pairs - done);
-    const long got = fill(in.data(), want);
-    if (got <= 0) break;
+    const long got = ended ? 0 : fill(in.data(), half);
+    ended = ended || got < half;
+    if (got == 0 && tail_max == 0) break;
     const auto t0 = Clock::now();
     effect.process(in.data(), out.data());
     stats.wall += std::chrono::duration<double>(Clock::now() - t0).count();
-    stats.take(out.data(), static_cast<size_t>(got) * 2);
-    sink(out.data(), got);
-    done += got;
-    progress.update(done);
+    long keep = got;
+    for (long j = 0; tail_max > 0 && j < half; ++j) {
+      if (j >= got) {  // padding: tail, if wanted
+        if (stats.tail_pairs == tail_max || quiet_run >= quiet_needed) break;
+        ++stats.tail_pairs;
+        ++keep;
+      }
+      const bool quiet = std::abs(out[static_cast<size_t>(2 * j)]) <= kQuietMagnitude &&
+                         std::abs(out[static_cast<size_t>(2 * j + 1)]) <= kQuietMagnitude;
+      quiet_run = quiet ? quiet_run + 1 : 0;
+    }
+    stats.take(out.data(), static_cast<size_t>(2 * keep));
+    sink(out.data(), keep);
+    stats.pairs += keep;
+    progress.update(stats.pairs);
   }
   return stats;
 }
@@ -193,42 +154,135 @@ int check_frame(const fx::Effect &effect, int frame) {
   return frame;
 }
 
+bool takes_rate(const fx::Effect &effect, int hz) {
+  const auto rates = effect.rates();
+  return fx::rate_code(hz) >= 0 && std::find(rates.begin(), rates.end(), hz) != rates.end();
+}
+
+// What the command line gave an effect's subcommand besides its own options.
 struct FileJob {
-  std::string input, output;
+  std::string input, output, format;
   int frame = 0;
+  bool strict = false, overwrite_input = false, list = false;
 };
 
-Stats process_file(fx::Effect &effect, const FileJob &job) {
-  SF_INFO in_info{};
-  SNDFILE *raw = sf_open(job.input.c_str(), SFM_READ, &in_info);
-  if (!raw) throw std::runtime_error(job.input + ": cannot read: " + sf_strerror(nullptr));
-  std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> in(raw, sf_close);
-  const int code = rate_code(in_info.samplerate);
-  if (code < 0)
-    throw std::runtime_error(job.input + ": unsupported sampling rate " +
-                             std::to_string(in_info.samplerate) +
-                             " Hz (48000, 44100, 32000, 24000, 22050, 16000 or 8000)");
-  if (in_info.channels != 1 && in_info.channels != 2)
-    throw std::runtime_error(job.input + ": unsupported channel count " +
-                             std::to_string(in_info.channels) + " (mono or stereo)");
-  // Floating-point sources clip at full scale instead of wrapping.
-  sf_command(in.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+void print_lists(const std::vector<fx::NamedList> &lists) {
+  for (size_t k = 0; k < lists.size(); ++k) {
+    const auto &list = lists[k];
+    std::printf("%s%s (%s NAME or NUMBER):\n", k ? "\n" : "", list.title.c_str(),
+                list.option.c_str());
+    for (const auto &v : list.values)
+      std::printf("  %3d  %-10s %s\n", v.number, v.name.c_str(), v.about.c_str());
+  }
+}
 
-  const fx::StreamInfo info{in_info.samplerate, code, check_frame(effect, job.frame)};
-  WavWriter writer(job.output, in_info.samplerate);
-  const bool mono = in_info.channels == 1;
-  std::vector<int16_t> mono_buf;
-  auto fill = [&](int16_t *dst, long pairs) -> long {
-    if (!mono) return static_cast<long>(sf_readf_short(in.get(), dst, pairs));
-    mono_buf.resize(static_cast<size_t>(pairs));
-    const long got = static_cast<long>(sf_readf_short(in.get(), mono_buf.data(), pairs));
-    for (long i = 0; i < got; ++i) dst[2 * i] = dst[2 * i + 1] = mono_buf[static_cast<size_t>(i)];
-    return got;
+int run_effect(const fx::Registration &reg, fx::Effect &effect, const FileJob &job, bool quiet) {
+  if (job.list) {
+    print_lists(effect.lists());
+    return 0;
+  }
+  const int frame = check_frame(effect, job.frame);
+  const bool writes = effect.writes_audio();
+  if (job.input.empty()) {
+    if (effect.report_without_files(stdout)) return 0;
+    throw UsageError(
+        reg.name +
+        (writes ? ": the input and output files are required" : ": the input file is required") +
+        " (see " + reg.name + " --help)");
+  }
+  if (writes && job.output.empty())
+    throw UsageError(reg.name + ": the output file is required (- for standard output)");
+  const auto container = fx::io::container_for(job.output, job.format);
+  if (writes && fx::io::same_file(job.input, job.output)) {
+    if (!job.overwrite_input)
+      throw UsageError(fx::io::display_name(job.output, true) +
+                       ": is the input file; choose another output, or --overwrite-input to "
+                       "replace the input");
+    if (job.output == "-")
+      throw UsageError(
+          "standard output is the input file, which cannot be overwritten while "
+          "it is read");
+  }
+
+  fx::io::Reader in(job.input);
+  const auto &src = in.info();
+  if (src.channels != 1 && src.channels != 2)
+    throw std::runtime_error(in.name() + ": unsupported channel count " +
+                             std::to_string(src.channels) + " (mono or stereo)");
+  if (!takes_rate(effect, src.rate_hz))
+    throw std::runtime_error(in.name() + ": " + std::to_string(src.rate_hz) + " Hz: " + reg.name +
+                             " takes " + fx::rates_text(effect.rates()));
+  const fx::StreamInfo info{src.rate_hz, fx::rate_code(src.rate_hz), frame,
+                            writes && job.output == "-" ? stderr : stdout};
+  const long long tail_max = std::llround(effect.tail_seconds() * src.rate_hz);
+  std::optional<fx::io::Writer> out;
+  if (writes) out.emplace(job.output, src.rate_hz, container, tail_max > 0 ? -1 : src.frames);
+
+  Progress progress(src.frames, src.rate_hz, quiet);
+  const Stats s = run_frames(
+      effect, info, tail_max, progress,
+      [&](int16_t *dst, long want) {
+        long got = 0, n;
+        while (got < want && (n = in.read_stereo(dst + 2 * got, want - got)) > 0) got += n;
+        return got;
+      },
+      [&](const int16_t *p, long pairs) {
+        if (out) out->write(p, pairs);
+      });
+  effect.finish(info);
+  const std::string shortfall = in.shortfall();
+  if (!shortfall.empty()) {
+    if (job.strict) throw std::runtime_error(in.name() + ": " + shortfall + " (--strict)");
+    std::fprintf(stderr, "ondrava-fx: %s: %s\n", in.name().c_str(), shortfall.c_str());
+  }
+  if (out) out->commit();
+
+  if (!quiet) {
+    std::string what = seconds(in.pairs_read(), src.rate_hz);
+    if (!shortfall.empty()) what += " read (" + shortfall.substr(0, shortfall.find(':')) + ")";
+    if (s.tail_pairs > 0) what += " + " + seconds(s.tail_pairs, src.rate_hz) + " of tail";
+    std::string line = in.name() + (writes ? " -> " + fx::io::display_name(job.output, true) : "") +
+                       ": " + effect.settings() + ", " + what;
+    if (writes)
+      line +=
+          ", peak " + dbfs(s.peak) + ", " + std::to_string(s.full_scale) + " samples at full scale";
+    std::fprintf(stderr, "%s, %s\n", line.c_str(), speed(s, src.rate_hz).c_str());
+  }
+  return 0;
+}
+
+int run_info(const std::string &path) {
+  fx::io::Reader in(path);
+  const auto &i = in.info();
+  std::printf("%s\n  format:   %s\n  rate:     %d Hz\n  channels: %d%s\n", in.name().c_str(),
+              i.format.c_str(), i.rate_hz, i.channels,
+              i.channels == 1   ? " (mono)"
+              : i.channels == 2 ? " (stereo)"
+                                : "");
+  const auto length = [&](long long pairs) {
+    const long long centis = std::llround(100.0 * static_cast<double>(pairs) / i.rate_hz);
+    char s[64];
+    std::snprintf(s, sizeof s, "%lld:%02lld.%02lld (%lld sample pairs)", centis / 6000,
+                  centis / 100 % 60, centis % 100, pairs);
+    return std::string(s);
   };
-  Stats stats = run_frames(effect, info, static_cast<long>(in_info.frames), fill,
-                           [&](const int16_t *p, long pairs) { writer.write(p, pairs); });
-  writer.commit();
-  return stats;
+  if (i.frames < 0)
+    std::printf("  length:   unknown\n");
+  else if (i.held >= 0 && i.held < i.frames)
+    std::printf("  length:   %s by its header, truncated to %s\n", length(i.frames).c_str(),
+                length(i.held).c_str());
+  else
+    std::printf("  length:   %s\n", length(i.frames).c_str());
+  std::string takers;
+  for (const auto &reg : fx::registered()) {
+    if (takes_rate(*reg.make(), i.rate_hz)) takers += (takers.empty() ? "" : ", ") + reg.name;
+  }
+  if (i.channels != 1 && i.channels != 2)
+    takers = "none (mono or stereo only)";
+  else if (takers.empty())
+    takers = "none at " + std::to_string(i.rate_hz) + " Hz";
+  std::printf("  effects:  %s\n", takers.c_str());
+  return 0;
 }
 
 // The demo signal: a few seconds of stereo material that exercises every
@@ -279,9 +333,9 @@ std::vector<int16_t> demo_signal(int rate, double seconds) {
   return v;
 }
 
-std::string join(const std::vector<std::string> &words) {
+std::string join(const std::vector<std::string> &words, const std::string &gap = " ") {
   std::string s;
-  for (const auto &w : words) s += (s.empty() ? "" : " ") + w;
+  for (const auto &w : words) s += (s.empty() ? "" : gap) + w;
   return s;
 }
 
@@ -303,77 +357,194 @@ struct DemoOptions {
 };
 
 int run_demo(const DemoOptions &opt) {
-  const int code = rate_code(opt.rate);
-  if (code < 0) throw UsageError("--rate " + std::to_string(opt.rate) + ": no sampling-rate code");
   std::error_code ec;
   fs::create_directories(opt.out_dir, ec);
   if (ec) throw std::runtime_error(opt.out_dir + ": cannot create: " + ec.message());
 
-  const std::vector<int16_t> signal = demo_signal(opt.rate, opt.seconds);
-  const long pairs = static_cast<long>(signal.size() / 2);
-  {
-    WavWriter dry(fs::path(opt.out_dir) / "input.wav", opt.rate);
-    dry.write(signal.data(), pairs);
+  // The demo signal at each rate rendered, written as input.wav at the
+  // demo's own rate and as input-<rate>.wav at any other.
+  std::map<int, std::vector<int16_t>> signals;
+  const auto signal_at = [&](int rate) -> const std::vector<int16_t> & {
+    auto it = signals.find(rate);
+    if (it != signals.end()) return it->second;
+    it = signals.emplace(rate, demo_signal(rate, opt.seconds)).first;
+    const long pairs = static_cast<long>(it->second.size() / 2);
+    const std::string name =
+        rate == opt.rate ? "input.wav" : "input-" + std::to_string(rate) + ".wav";
+    fx::io::Writer dry((fs::path(opt.out_dir) / name).string(), rate, fx::io::Container::wav,
+                       pairs);
+    dry.write(it->second.data(), pairs);
     dry.commit();
-  }
-  std::printf("%-12s %-34s %-34s %11s %18s\n", "effect", "settings", "file", "peak", "speed");
+    return it->second;
+  };
+  signal_at(opt.rate);
+
+  const char *row = "%-12s %-32s %-34s %11s %10s %16s\n";
+  std::printf(row, "effect", "settings", "file", "peak", "full scale", "speed");
   int failures = 0;
-  auto effects = fx::registry();
-  std::sort(effects.begin(), effects.end(),
-            [](const auto &a, const auto &b) { return a.name < b.name; });
-  for (const auto &reg : effects) {
-    const auto demos = reg.make()->demo_settings();
+  for (const auto &reg : fx::registered()) {
+    const auto first = reg.make();
+    const auto demos = first->demo_settings();
+    std::vector<int> rates = {opt.rate};
+    for (int r : first->demo_rates()) {
+      if (std::find(rates.begin(), rates.end(), r) == rates.end()) rates.push_back(r);
+    }
     for (size_t k = 0; k < demos.size(); ++k) {
-      const std::string name = reg.name + "-" + std::to_string(k + 1) + ".wav";
-      const fs::path target = fs::path(opt.out_dir) / name;
-      try {
-        auto effect = configured(reg, demos[k]);
-        const fx::StreamInfo info{opt.rate, code, effect->default_frame()};
-        WavWriter writer(target, opt.rate);
-        long pos = 0;
-        auto fill = [&](int16_t *dst, long want) {
-          std::copy_n(signal.begin() + 2 * pos, 2 * want, dst);
-          pos += want;
-          return want;
-        };
-        const Stats s = run_frames(*effect, info, pairs, fill,
-                                   [&](const int16_t *p, long n) { writer.write(p, n); });
-        writer.commit();
-        std::printf("%-12s %-34s %-34s %11s %18s\n", reg.name.c_str(), effect->settings().c_str(),
-                    target.string().c_str(), dbfs(s.peak).c_str(),
-                    format_speed(s.realtime()).c_str());
-      } catch (const std::exception &e) {
-        ++failures;
-        std::fprintf(stderr, "ondrava-fx: demo %s %s: %s\n", reg.name.c_str(),
-                     join(demos[k]).c_str(), e.what());
+      for (const int rate : rates) {
+        const std::string stem = reg.name + "-" + std::to_string(k + 1);
+        const fs::path target =
+            fs::path(opt.out_dir) /
+            (rate == opt.rate ? stem + ".wav" : stem + "-" + std::to_string(rate) + ".wav");
+        try {
+          auto effect = configured(reg, demos[k]);
+          if (!takes_rate(*effect, rate)) {
+            std::fprintf(stderr, "ondrava-fx: demo %s %s: skipped: %s takes %s\n", reg.name.c_str(),
+                         join(demos[k]).c_str(), reg.name.c_str(),
+                         fx::rates_text(effect->rates()).c_str());
+            continue;
+          }
+          const std::vector<int16_t> &signal = signal_at(rate);
+          const long pairs = static_cast<long>(signal.size() / 2);
+          const bool writes = effect->writes_audio();
+          const fx::StreamInfo info{rate, fx::rate_code(rate), effect->default_frame(), stdout};
+          std::optional<fx::io::Writer> writer;
+          if (writes) writer.emplace(target.string(), rate, fx::io::Container::wav, -1);
+          long pos = 0;
+          auto fill = [&](int16_t *dst, long want) {
+            want = std::min(want, pairs - pos);
+            std::copy_n(signal.begin() + 2 * pos, 2 * want, dst);
+            pos += want;
+            return want;
+          };
+          Progress progress(pairs, rate, true);
+          const Stats s =
+              run_frames(*effect, info, 0, progress, fill, [&](const int16_t *p, long n) {
+                if (writer) writer->write(p, n);
+              });
+          effect->finish(info);
+          if (writer) writer->commit();
+          std::printf(row, reg.name.c_str(), effect->settings().c_str(),
+                      writes ? target.string().c_str() : "(no audio)",
+                      writes ? dbfs(s.peak).c_str() : "",
+                      writes ? std::to_string(s.full_scale).c_str() : "", speed(s, rate).c_str());
+        } catch (const std::exception &e) {
+          ++failures;
+          std::fprintf(stderr, "ondrava-fx: demo %s %s: %s\n", reg.name.c_str(),
+                       join(demos[k]).c_str(), e.what());
+        }
       }
     }
   }
   return failures ? kExitProcessing : 0;
 }
 
+bool is_option_word(const std::string &w) {
+  if (w.size() < 2 || w[0] != '-') return false;
+  return w[1] == '-' ? w.size() > 2 : std::isalpha(static_cast<unsigned char>(w[1])) != 0;
+}
+
+bool is_number(const std::string &w) {
+  char *end = nullptr;
+  std::strtod(w.c_str(), &end);
+  return !w.empty() && end == w.c_str() + w.size();
+}
+
+std::vector<std::string> option_names(const CLI::App &cmd) {
+  std::vector<std::string> names;
+  for (const CLI::Option *o : cmd.get_options()) {
+    for (const auto &n : o->get_lnames()) names.push_back("--" + n);
+    for (const auto &n : o->get_snames()) names.push_back("-" + n);
+  }
+  return names;
+}
+
+// Checks the words before CLI11 sees them: an unknown option is refused with
+// the nearest known one, and an option whose value may be left out (expected
+// 0 or 1 values) takes the next word only if it is a number, so that
+// `reverb --tail in.wav out.wav` keeps its files.
+std::vector<std::string> prepare_args(CLI::App &app, std::vector<std::string> args) {
+  size_t i = 1;
+  while (i < args.size() && is_option_word(args[i])) ++i;  // the tool's own options
+  if (i >= args.size()) return args;
+  CLI::App *cmd = nullptr;
+  std::vector<std::string> commands;
+  for (CLI::App *c : app.get_subcommands([](CLI::App *) { return true; })) {
+    commands.push_back(c->get_name());
+    if (c->get_name() == args[i]) cmd = c;
+  }
+  if (cmd == nullptr) {
+    const std::string near = fx::nearest(args[i], commands);
+    throw UsageError(args[i] + ": no such effect or command" +
+                     (near.empty() ? "" : "; did you mean " + near + "?") + " (" +
+                     join(commands, ", ") + ")");
+  }
+  for (size_t k = 1; k < args.size(); ++k) {
+    if (args[k] == "--") break;
+    if (k == i || !is_option_word(args[k])) continue;
+    const std::string name = args[k].substr(0, args[k].find('='));
+    const CLI::App *owner = k < i ? &app : cmd;
+    const CLI::Option *opt = owner->get_option_no_throw(name);
+    if (opt == nullptr && owner != &app) opt = app.get_option_no_throw(name);
+    if (opt == nullptr) {
+      const std::string near = fx::nearest(name, option_names(*owner));
+      throw UsageError("unknown option " + name +
+                       (near.empty() ? "" : "; did you mean " + near + "?") + " (see " +
+                       (owner == &app ? std::string("--help") : cmd->get_name() + " --help") + ")");
+    }
+    if (opt->get_expected_min() == 0 && opt->get_expected_max() == 1 && name == args[k] &&
+        (k + 1 >= args.size() || !is_number(args[k + 1])))
+      args[k] = name + "=" + opt->get_default_str();
+  }
+  return args;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  fx::io::install_signal_cleanup();
   CLI::App app("Runs the Ondrava sound effects over audio files, frame by frame as a host does.",
                "ondrava-fx");
   app.require_subcommand(1);
+  app.fallthrough();
+  app.set_version_flag("--version", "ondrava-fx " ONDRAVA_VERSION);
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "no summary line or progress bar");
 
-  auto effects = fx::registry();
-  std::sort(effects.begin(), effects.end(),
-            [](const auto &a, const auto &b) { return a.name < b.name; });
+  const auto effects = fx::registered();
   std::vector<std::unique_ptr<fx::Effect>> instances;
   std::vector<FileJob> jobs(effects.size());
   std::vector<CLI::App *> commands;
   for (size_t i = 0; i < effects.size(); ++i) {
     instances.push_back(effects[i].make());
+    fx::Effect &effect = *instances.back();
+    FileJob &job = jobs[i];
     CLI::App *cmd = app.add_subcommand(effects[i].name, effects[i].description);
-    instances.back()->add_options(*cmd);
-    cmd->add_option("--frame", jobs[i].frame,
-                    "values per frame, both channels (default: the effect's usual frame)");
-    cmd->add_option("input", jobs[i].input, "audio file to process (WAV, FLAC, AIFF, ...)")
-        ->required();
-    cmd->add_option("output", jobs[i].output, "16-bit stereo WAV to write")->required();
+    effect.add_options(*cmd);
+    if (!effect.lists().empty())
+      cmd->add_flag("--list", job.list, "list the named settings with their numbers");
+    cmd->add_option("--frame", job.frame,
+                    "values per frame, both channels (default " +
+                        std::to_string(effect.default_frame()) + ", up to " +
+                        std::to_string(effect.max_frame()) + ")");
+    cmd->add_flag("--strict", job.strict,
+                  "fail (exit 1, no output) when the input holds less than its header promises");
+    const std::string input_help =
+        "audio file to process (WAV, FLAC, AIFF, ... in any sample format, mono or stereo; "
+        "- reads standard input)";
+    cmd->add_option("input", job.input, input_help);
+    if (effect.writes_audio()) {
+      cmd->add_option("--format", job.format,
+                      "output format: wav, flac, aiff or w64 (default: from the output's "
+                      "extension, else wav)");
+      cmd->add_flag("--overwrite-input", job.overwrite_input,
+                    "allow the output to replace the input file");
+      cmd->add_option("output", job.output,
+                      "16-bit stereo file to write, in the format its extension names; - writes "
+                      "WAV to standard output");
+    }
+    const std::string footer = cmd->get_footer();
+    cmd->footer((footer.empty() ? "" : footer + "\n") + "Takes " + fx::rates_text(effect.rates()) +
+                ".");
     commands.push_back(cmd);
   }
   DemoOptions demo;
@@ -381,43 +552,42 @@ int main(int argc, char **argv) {
       app.add_subcommand("demo", "render a built-in demo signal through every effect");
   demo_cmd->add_option("--out-dir", demo.out_dir, "folder for the rendered files")
       ->capture_default_str();
-  demo_cmd->add_option("--rate", demo.rate, "sampling rate of the demo signal in Hz")
-      ->capture_default_str();
-  demo_cmd->add_option("--seconds", demo.seconds, "length of the demo signal")
-      ->check(CLI::Range(0.1, 600.0))
-      ->capture_default_str();
+  fx::add_rate(*demo_cmd, "--rate", demo.rate, {fx::kRatesHz.begin(), fx::kRatesHz.end()},
+               "sampling rate of the demo signal");
+  fx::add_real(*demo_cmd, "--seconds", demo.seconds, 0.1, 600, "demo lengths", "seconds",
+               "length of the demo signal");
+  std::string info_path;
+  CLI::App *info_cmd = app.add_subcommand(
+      "info", "show a file's rate, channels, length and format, and which effects take it");
+  info_cmd->add_option("file", info_path, "audio file (- reads standard input)")->required();
 
-  std::string known;
-  bool listed = false;
-  for (const auto *cmd : app.get_subcommands([](CLI::App *) { return true; })) {
-    known += (known.empty() ? "" : ", ") + cmd->get_name();
-    listed = listed || (argc > 1 && cmd->get_name() == argv[1]);
-  }
-  if (argc > 1 && argv[1][0] != '-' && !listed) {
-    std::fprintf(stderr, "ondrava-fx: %s: no such effect (%s)\n", argv[1], known.c_str());
-    return kExitUsage;
-  }
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> args = prepare_args(app, std::vector<std::string>(argv, argv + argc));
+    args.erase(args.begin());
+    std::reverse(args.begin(), args.end());  // CLI11 parses a reversed list
+    app.parse(args);
   } catch (const CLI::CallForHelp &e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp &e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
+    return app.exit(e);
+  } catch (const CLI::ValidationError &e) {  // the option helpers' messages are whole
+    std::fprintf(stderr, "ondrava-fx: %s\n", e.what());
+    return kExitUsage;
   } catch (const CLI::ParseError &e) {
     std::fprintf(stderr, "ondrava-fx: %s (see --help)\n", e.what());
+    return kExitUsage;
+  } catch (const UsageError &e) {
+    std::fprintf(stderr, "ondrava-fx: %s\n", e.what());
     return kExitUsage;
   }
 
   try {
     if (demo_cmd->parsed()) return run_demo(demo);
+    if (info_cmd->parsed()) return run_info(info_path);
     for (size_t i = 0; i < commands.size(); ++i) {
-      if (!commands[i]->parsed()) continue;
-      const Stats s = process_file(*instances[i], jobs[i]);
-      std::printf("%s -> %s: %s, %.2f s, peak %s, %ld samples at full scale, %s\n",
-                  jobs[i].input.c_str(), jobs[i].output.c_str(), instances[i]->settings().c_str(),
-                  s.seconds, dbfs(s.peak).c_str(), s.full_scale,
-                  format_speed(s.realtime()).c_str());
-      return 0;
+      if (commands[i]->parsed()) return run_effect(effects[i], *instances[i], jobs[i], quiet);
     }
   } catch (const UsageError &e) {
     std::fprintf(stderr, "ondrava-fx: %s\n", e.what());
