@@ -123,6 +123,10 @@ def demo_and_mono(fx, tmp):
     check("full variant at 44100 Hz" in r.stderr and any(samples)
           and all(samples[i] == samples[i + 1] for i in range(0, len(samples), 2)),
           "clarity keeps mono input mono (no side signal): %r" % r.stderr)
+    fx.ok("externalize", "--output", "speaker", mono, out)
+    samples, source = read_wav(out)[3], read_wav(mono)[3]
+    check(samples[0::2] == source and samples[1::2] == source,
+          "externalize on the speaker output passes the input through")
     return mono
 
 
@@ -147,6 +151,7 @@ def refusals(fx, tmp, mono):
         (("compressor", odd, target), 1, "odd.wav: 11025"),
         (("3d", low, target), 1, "low.wav: 8000 Hz: 3d takes"),
         (("reverb", low, target), 1, "low.wav: 8000 Hz: reverb takes"),
+        (("externalize", low, target), 1, "low.wav: 8000 Hz: externalize takes"),
         (("wahwah", low, target), 1, "low.wav: 8000 Hz: wahwah takes"),
         (("flanger", "--frame", "65536", mono, target), 2, "--frame 65536"),
         (("compressor", three, target), 1, "channel"),
@@ -416,7 +421,7 @@ def tail_and_info(fx, tmp, mono):
     r = fx.ok("info", low)
     effects = listed_effects(r.stdout)
     check({"bass", "clarity", "compressor", "eq", "flanger", "tremolo"} <= effects
-          and not effects & {"3d", "reverb", "wahwah"}, "info at 8000 Hz: %r" % r.stdout)
+          and not effects & {"3d", "reverb", "wahwah", "externalize"}, "info at 8000 Hz: %r" % r.stdout)
     r = fx.ok("3d", "--print-response", "--rate", "16000")
     check(r.stdout.startswith("3d filter paths at 16000 Hz") and "surround" in r.stdout,
           "3d --print-response needs no files")
