@@ -54,6 +54,13 @@ int main(void) {
       if (bars[i] != 0) return 1;
     }
   }
+  {
+    /* The externalization on the loudspeaker output passes its input through. */
+    int16_t in[4] = {1, -2, 3, -4}, out[4] = {0, 0, 0, 0};
+    if (OndravaExtInit() != 0) return 1;
+    OndravaExtConfigAll(in, out, 1, 4, 1, 0);
+    if (OndravaExtExe() != 0 || out[3] != -4) return 1;
+  }
   printf("c host ok\n");
   return 0;
 }

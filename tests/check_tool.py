@@ -125,6 +125,10 @@ def demo_and_mono(fx, tmp):
     check("full variant at 44100 Hz" in r.stderr and any(samples)
           and all(samples[i] == samples[i + 1] for i in range(0, len(samples), 2)),
           "clarity keeps mono input mono (no side signal): %r" % r.stderr)
+    fx.ok("externalize", "--output", "speaker", mono, out)
+    samples, source = read_wav(out)[3], read_wav(mono)[3]
+    check(samples[0::2] == source and samples[1::2] == source,
+          "externalize on the speaker output passes the input through")
     return mono
 
 
@@ -149,6 +153,7 @@ def refusals(fx, tmp, mono):
         (("compressor", odd, target), 1, "odd.wav: 11025"),
         (("3d", low, target), 1, "low.wav: 8000 Hz: 3d takes"),
         (("reverb", low, target), 1, "low.wav: 8000 Hz: reverb takes"),
+        (("externalize", low, target), 1, "low.wav: 8000 Hz: externalize takes"),
         (("wahwah", low, target), 1, "low.wav: 8000 Hz: wahwah takes"),
         (("flanger", "--frame", "65536", mono, target), 2, "--frame 65536"),
         (("compressor", three, target), 1, "channel"),
@@ -415,7 +420,7 @@ def tail_and_info(fx, tmp, mono):
 
     r = fx.ok("info", src)
     check("16000 Hz" in r.stdout and "stereo" in r.stdout and "0:00.20" in r.stdout
-          and {"3d", "bass", "clarity", "compressor", "eq", "meter", "reverb", "wahwah"}
+          and {"3d", "bass", "clarity", "compressor", "eq", "externalize", "meter", "reverb", "wahwah"}
           <= listed_effects(r.stdout),
           "info: %r" % r.stdout)
     low = os.path.join(tmp, "low8k.wav")
@@ -423,7 +428,7 @@ def tail_and_info(fx, tmp, mono):
     r = fx.ok("info", low)
     at8k = takers(r.stdout)
     check({"bass", "clarity", "compressor", "eq", "flanger", "meter", "tremolo"} <= set(at8k)
-          and not {"3d", "reverb", "wahwah"} & set(at8k) and at8k == sorted(at8k),
+          and not {"3d", "externalize", "reverb", "wahwah"} & set(at8k) and at8k == sorted(at8k),
           "info at 8000 Hz: %r" % r.stdout)
     r = fx.ok("3d", "--print-response", "--rate", "16000")
     check(r.stdout.startswith("3d filter paths at 16000 Hz") and "surround" in r.stdout,
