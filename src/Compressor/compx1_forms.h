@@ -12,15 +12,12 @@ namespace ondrava::comp {
 int32_t follow_envelope_portable(const int16_t *buf, int pairs, int32_t *env, int16_t att,
                                  int16_t dec);
 int32_t follow_envelope_avx2(const int16_t *buf, int pairs, int32_t *env, int16_t att, int16_t dec);
-int32_t follow_envelope_neon(const int16_t *buf, int pairs, int32_t *env, int16_t att, int16_t dec);
 
 // The smoothed gain *gain moved toward `target` once per pair, applied to both
 // samples of the pair in place.
 void apply_gain_portable(int16_t *buf, int pairs, int32_t target, int16_t att, int16_t dec,
                          int32_t *gain, int16_t out_scale);
 void apply_gain_avx2(int16_t *buf, int pairs, int32_t target, int16_t att, int16_t dec,
-                     int32_t *gain, int16_t out_scale);
-void apply_gain_neon(int16_t *buf, int pairs, int32_t target, int16_t att, int16_t dec,
                      int32_t *gain, int16_t out_scale);
 
 }  // namespace ondrava::comp

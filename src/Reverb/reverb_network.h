@@ -85,7 +85,6 @@ extern template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara 
 // same samples and leave the same record and lines.
 void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed);
 void late_reverb_avx2(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed);
-void late_reverb_neon(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed);
 
 }  // namespace ondrava::reverb
 

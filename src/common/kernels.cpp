@@ -24,19 +24,23 @@ namespace ondrava::kernels {
 namespace {
 
 constexpr Table kPortable = {
-    "portable",
-    comp::follow_envelope_portable,
-    comp::apply_gain_portable,
-    eq::biquad_cascade_portable,
-    crossfeed::run_portable,
-    reverb::late_reverb_portable,
+    .form = "portable",
+    .follow_envelope = comp::follow_envelope_portable,
+    .apply_gain = comp::apply_gain_portable,
+    .biquad_cascade = eq::biquad_cascade_portable,
+    .crossfeed = crossfeed::run_portable,
+    .late_reverb = reverb::late_reverb_portable,
 };
 
 #if defined(ONDRAVA_FORMS_X86)
 #define ONDRAVA_FAST_FORM "avx2"
 constexpr Table kFast = {
-    ONDRAVA_FAST_FORM,       comp::follow_envelope_avx2, comp::apply_gain_avx2,
-    eq::biquad_cascade_avx2, crossfeed::run_avx2,        reverb::late_reverb_avx2,
+    .form = ONDRAVA_FAST_FORM,
+    .follow_envelope = comp::follow_envelope_avx2,
+    .apply_gain = comp::apply_gain_avx2,
+    .biquad_cascade = eq::biquad_cascade_avx2,
+    .crossfeed = crossfeed::run_avx2,
+    .late_reverb = reverb::late_reverb_avx2,
 };
 
 // AVX2 with the operating system saving the 256-bit registers.
@@ -55,9 +59,14 @@ bool processor_runs_fast_forms() {
 }
 #elif defined(ONDRAVA_FORMS_NEON)
 #define ONDRAVA_FAST_FORM "neon"
+// The compressor's recursions and the reverb keep their portable forms.
 constexpr Table kFast = {
-    ONDRAVA_FAST_FORM,       comp::follow_envelope_neon, comp::apply_gain_neon,
-    eq::biquad_cascade_neon, crossfeed::run_neon,        reverb::late_reverb_neon,
+    .form = ONDRAVA_FAST_FORM,
+    .follow_envelope = comp::follow_envelope_portable,
+    .apply_gain = comp::apply_gain_portable,
+    .biquad_cascade = eq::biquad_cascade_neon,
+    .crossfeed = crossfeed::run_neon,
+    .late_reverb = reverb::late_reverb_portable,
 };
 
 // Every AArch64 core has NEON.
@@ -215,8 +224,12 @@ void checked_late_reverb(int16_t *buf, int pairs, sRevbPara *net, reverb::LineFe
 }
 
 constexpr Table kChecked = {
-    ONDRAVA_FAST_FORM "+check", checked_follow_envelope, checked_apply_gain,
-    checked_biquad_cascade,     checked_crossfeed,       checked_late_reverb,
+    .form = ONDRAVA_FAST_FORM "+check",
+    .follow_envelope = checked_follow_envelope,
+    .apply_gain = checked_apply_gain,
+    .biquad_cascade = checked_biquad_cascade,
+    .crossfeed = checked_crossfeed,
+    .late_reverb = checked_late_reverb,
 };
 #endif
 

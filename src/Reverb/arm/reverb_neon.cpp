@@ -1,6 +1,0 @@
-#include "reverb_network.h"
-namespace ondrava::reverb {
-void late_reverb_neon(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed) {
-  late_reverb_portable(buf, pairs, net, feed);
-}
-}  // namespace ondrava::reverb
