@@ -6,6 +6,7 @@
 #          every encoding with it)
 #   fuzz   clang with libFuzzer and the sanitizer runtimes
 #   cross  ARMv5TE and AArch64 cross compilers, qemu-user, GoogleTest sources
+#   peers  hyperfine and FFmpeg, which bench/peers.sh times Ondrava against (with sox)
 set -eu
 
 packages_for() {
@@ -13,7 +14,8 @@ packages_for() {
     base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev libcairo2-dev sox" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
     cross) echo "g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user googletest" ;;
-    *) echo "scripts/deps.sh: unknown set '$1' (base, fuzz, cross)" >&2; exit 2 ;;
+    peers) echo "hyperfine ffmpeg" ;;
+    *) echo "scripts/deps.sh: unknown set '$1' (base, fuzz, cross, peers)" >&2; exit 2 ;;
   esac
 }
 
