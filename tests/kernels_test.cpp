@@ -5,6 +5,8 @@
 // sizes), comparing every sample and every byte of state. The portable forms
 // themselves are checked against restatements and digests in each module's
 // own test; the switch that forces them is checked here.
+#include "kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +17,6 @@
 #include "OndravaReverbtable.h"
 #include "compx1_curve.h"
 #include "eq_tables.h"
-#include "kernels.h"
 #include "ondravacomp.h"
 #include "reverb_network.h"
 
@@ -26,9 +27,10 @@ using ondrava::kernels::Table;
 const Table &fast() { return ondrava::kernels::fastest(); }
 const Table &portable() { return ondrava::kernels::portable(); }
 
-#define SKIP_WITHOUT_FAST_FORMS()                                                 \
-  if (&fast() == &portable()) GTEST_SKIP() << "this build or processor runs only " \
-                                              "the portable forms"
+#define SKIP_WITHOUT_FAST_FORMS()                      \
+  if (&fast() == &portable())                          \
+  GTEST_SKIP() << "this build or processor runs only " \
+                  "the portable forms"
 
 int16_t any16(std::mt19937 &rng) { return static_cast<int16_t>(rng()); }
 
@@ -38,11 +40,21 @@ std::vector<int16_t> signal(std::mt19937 &rng, size_t values, int kind) {
   std::vector<int16_t> v(values);
   for (size_t i = 0; i < values; ++i) {
     switch (kind % 5) {
-      case 0: v[i] = any16(rng); break;
-      case 1: v[i] = static_cast<int16_t>(static_cast<int>(rng() % 2001) - 1000); break;
-      case 2: v[i] = (i / 2) % 2 ? int16_t{32767} : int16_t{-32768}; break;
-      case 3: v[i] = static_cast<int16_t>(((i * 2654435761u) >> 20) % 30000 - 15000); break;
-      default: v[i] = 0; break;
+      case 0:
+        v[i] = any16(rng);
+        break;
+      case 1:
+        v[i] = static_cast<int16_t>(static_cast<int>(rng() % 2001) - 1000);
+        break;
+      case 2:
+        v[i] = (i / 2) % 2 ? int16_t{32767} : int16_t{-32768};
+        break;
+      case 3:
+        v[i] = static_cast<int16_t>(((i * 2654435761u) >> 20) % 30000 - 15000);
+        break;
+      default:
+        v[i] = 0;
+        break;
     }
   }
   return v;
@@ -53,7 +65,7 @@ std::vector<int16_t> signal(std::mt19937 &rng, size_t values, int kind) {
 TEST(KernelForms, CompressorEnvelopeAgrees) {
   SKIP_WITHOUT_FAST_FORMS();
   std::mt19937 rng(1);
-  const int16_t factors[][2] = {{1311, 2}, {6554, 14}, {32767, 32767}, {-32768, 5},
+  const int16_t factors[][2] = {{1311, 2}, {6554, 14},      {32767, 32767}, {-32768, 5},
                                 {0, 0},    {16384, -32768}, {-1, 1}};
   for (int pairs : {0, 1, 7, 31, 32, 33, 64, 100, 1024, 5000}) {
     for (int kind = 0; kind < 5; ++kind) {
@@ -74,8 +86,8 @@ TEST(KernelForms, CompressorEnvelopeAgrees) {
 TEST(KernelForms, CompressorGainAgrees) {
   SKIP_WITHOUT_FAST_FORMS();
   std::mt19937 rng(2);
-  const int16_t factors[][2] = {{271, 68}, {1560, 405}, {32767, 32767}, {-32768, 68},
-                                {271, -32768}, {0, 0}, {-300, 300}};
+  const int16_t factors[][2] = {{271, 68},     {1560, 405}, {32767, 32767}, {-32768, 68},
+                                {271, -32768}, {0, 0},      {-300, 300}};
   const int32_t targets[] = {0, 1, -1, 268402688, INT32_MAX, INT32_MIN, 150000000, -5};
   for (int pairs : {0, 1, 7, 8, 9, 100, 1024, 5000}) {
     for (const auto &f : factors) {
@@ -138,8 +150,8 @@ TEST(KernelForms, BiquadCascadeAgrees) {
                               sections);
         portable().biquad_cascade(buf_portable.data(), pairs, coef.data(), hist_portable.data(),
                                   stride, sections);
-        const std::string where = std::to_string(sections) + " sections, " +
-                                  std::to_string(pairs) + " pairs, kind " + std::to_string(kind);
+        const std::string where = std::to_string(sections) + " sections, " + std::to_string(pairs) +
+                                  " pairs, kind " + std::to_string(kind);
         ASSERT_EQ(buf_fast, buf_portable) << where;
         for (size_t i = 0; i < hist.size(); ++i) {
           ASSERT_TRUE(same(hist_fast[i], hist_portable[i])) << where << ", history " << i;
@@ -270,6 +282,64 @@ TEST(KernelForms, LateReverbAgrees) {
           ASSERT_EQ(a.state(), b.state()) << where;
         }
       }
+    }
+  }
+}
+
+// ---- Movie mode, up/down-mix ----
+
+TEST(KernelForms, MovieFrontAgrees) {
+  SKIP_WITHOUT_FAST_FORMS();
+  constexpr int kHistory = 62;
+  std::mt19937 rng(6);
+  for (int32_t len : {2, 8, 30, 62, 64, 66, 510, 512, 2048, 4096}) {
+    for (int kind = 0; kind < 5; ++kind) {
+      std::vector<int16_t> sum_taps(32), diff_taps(32);
+      for (size_t j = 0; j < 32; ++j) {
+        // Full-range taps make the sum and difference saturate.
+        sum_taps[j] = kind < 2 ? any16(rng) : static_cast<int16_t>(rng() % 20001) - 10000;
+        diff_taps[j] = kind < 2 ? any16(rng) : static_cast<int16_t>(rng() % 20001) - 10000;
+      }
+      const auto in = signal(rng, static_cast<size_t>(len), kind);
+      std::vector<int16_t> state(kHistory + static_cast<size_t>(len));
+      for (auto &v : state) v = any16(rng);
+      std::vector<int16_t> out_fast(static_cast<size_t>(len)), out_portable(out_fast.size());
+      auto state_fast = state, state_portable = state;
+      fast().front_fir(in.data(), out_fast.data(), sum_taps.data(), diff_taps.data(),
+                       state_fast.data(), len);
+      portable().front_fir(in.data(), out_portable.data(), sum_taps.data(), diff_taps.data(),
+                           state_portable.data(), len);
+      ASSERT_EQ(out_fast, out_portable) << len << " values, kind " << kind;
+      ASSERT_EQ(state_fast, state_portable) << len << " values, kind " << kind;
+    }
+  }
+}
+
+TEST(KernelForms, MovieSixteenTapsAgree) {
+  SKIP_WITHOUT_FAST_FORMS();
+  std::mt19937 rng(7);
+  // The centre (15 values of history, >> 16) and the surround (15 + a delay, >> 15).
+  const struct {
+    int32_t history;
+    int shift;
+  } filters[] = {{15, 16}, {15 + 720, 15}, {15 + 240, 15}, {15 + 3, 16}};
+  for (const auto &f : filters) {
+    for (int32_t pairs : {1, 2, 7, 31, 32, 33, 255, 256, 257, 1024, 2048}) {
+      const int kind = static_cast<int>(rng() % 5);
+      std::vector<int16_t> taps(16);
+      for (auto &t : taps) t = any16(rng);
+      const auto in = signal(rng, 2 * static_cast<size_t>(pairs), kind);
+      std::vector<int16_t> state(static_cast<size_t>(f.history + pairs));
+      for (auto &v : state) v = any16(rng);
+      const int16_t gain = rng() % 3 == 0 ? int16_t{-32768} : any16(rng);
+      std::vector<int16_t> out_fast(static_cast<size_t>(pairs)), out_portable(out_fast.size());
+      auto state_fast = state, state_portable = state;
+      fast().mono_fir16(in.data() + 1, out_fast.data(), taps.data(), state_fast.data(), pairs,
+                        f.history, f.shift, gain);
+      portable().mono_fir16(in.data() + 1, out_portable.data(), taps.data(), state_portable.data(),
+                            pairs, f.history, f.shift, gain);
+      ASSERT_EQ(out_fast, out_portable) << pairs << " pairs, history " << f.history;
+      ASSERT_EQ(state_fast, state_portable) << pairs << " pairs, history " << f.history;
     }
   }
 }

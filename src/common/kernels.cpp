@@ -9,6 +9,8 @@
 #include "compx1_forms.h"
 #include "crossfeed_fir.h"
 #include "eq8_biquad.h"
+#include "movie_forms.h"
+#include "movie_limits.h"
 #include "reverb_network.h"
 
 #if defined(ONDRAVA_CHECK_KERNELS)
@@ -30,6 +32,8 @@ constexpr Table kPortable = {
     .biquad_cascade = eq::biquad_cascade_portable,
     .crossfeed = crossfeed::run_portable,
     .late_reverb = reverb::late_reverb_portable,
+    .front_fir = movie::front_fir_portable,
+    .mono_fir16 = movie::mono_fir16_portable,
 };
 
 #if defined(ONDRAVA_FORMS_X86)
@@ -41,6 +45,8 @@ constexpr Table kFast = {
     .biquad_cascade = eq::biquad_cascade_avx2,
     .crossfeed = crossfeed::run_avx2,
     .late_reverb = reverb::late_reverb_avx2,
+    .front_fir = movie::front_fir_avx2,
+    .mono_fir16 = movie::mono_fir16_avx2,
 };
 
 // AVX2 with the operating system saving the 256-bit registers.
@@ -67,6 +73,8 @@ constexpr Table kFast = {
     .biquad_cascade = eq::biquad_cascade_neon,
     .crossfeed = crossfeed::run_neon,
     .late_reverb = reverb::late_reverb_portable,
+    .front_fir = movie::front_fir_portable,
+    .mono_fir16 = movie::mono_fir16_portable,
 };
 
 // Every AArch64 core has NEON.
@@ -223,6 +231,27 @@ void checked_late_reverb(int16_t *buf, int pairs, sRevbPara *net, reverb::LineFe
   }
 }
 
+void checked_front_fir(const int16_t *in, int16_t *out, const int16_t *sum_taps,
+                       const int16_t *diff_taps, int16_t *state, int32_t len) {
+  constexpr size_t kHistory = 2 * (movie::kFrontTaps - 1);
+  const Region r[] = {{out, sizeof *out * static_cast<size_t>(len)},
+                      {state, sizeof *state * (kHistory + static_cast<size_t>(len))}};
+  compare(
+      "front_fir", r, 2,
+      [&] { return kFast.front_fir(in, out, sum_taps, diff_taps, state, len), 0; },
+      [&] { return kPortable.front_fir(in, out, sum_taps, diff_taps, state, len), 0; });
+}
+
+void checked_mono_fir16(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
+                        int32_t pairs, int32_t history, int shift, int16_t gain) {
+  const Region r[] = {{out, sizeof *out * static_cast<size_t>(pairs)},
+                      {state, sizeof *state * static_cast<size_t>(history + pairs)}};
+  compare(
+      "mono_fir16", r, 2,
+      [&] { return kFast.mono_fir16(in, out, taps, state, pairs, history, shift, gain), 0; },
+      [&] { return kPortable.mono_fir16(in, out, taps, state, pairs, history, shift, gain), 0; });
+}
+
 constexpr Table kChecked = {
     .form = ONDRAVA_FAST_FORM "+check",
     .follow_envelope = checked_follow_envelope,
@@ -230,6 +259,8 @@ constexpr Table kChecked = {
     .biquad_cascade = checked_biquad_cascade,
     .crossfeed = checked_crossfeed,
     .late_reverb = checked_late_reverb,
+    .front_fir = checked_front_fir,
+    .mono_fir16 = checked_mono_fir16,
 };
 #endif
 

@@ -53,6 +53,13 @@ struct Table {
 
   // Late reverb network over `pairs` pairs (at least 1) of a set-up record.
   void (*late_reverb)(int16_t *buf, int pairs, sRevbPara *net, reverb::LineFeed feed);
+
+  // Movie mode, up/down-mix: the 32-tap front pair over a frame of `len`
+  // values, and a 16-tap filter over `pairs` values with `history` kept.
+  void (*front_fir)(const int16_t *in, int16_t *out, const int16_t *sum_taps,
+                    const int16_t *diff_taps, int16_t *state, int32_t len);
+  void (*mono_fir16)(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
+                     int32_t pairs, int32_t history, int shift, int16_t gain);
 };
 
 // The table in use: chosen at load, or the portable one while forced.
