@@ -121,9 +121,9 @@ rows = [
      realtime("ondrava movie"), peers("ffmpeg surround")),
     ("movie, widening", bench_x("BM_MovieModuleFrame/output_mode:0"), "-", "-"),
 ]
-for fx, bn, peer in (("flanger", "BM_Flanger", "ffmpeg flanger"),
-                     ("chorus", "BM_Chorus", "ffmpeg chorus"),
-                     ("vibrato", "BM_Vibrato", "ffmpeg vibrato"),
+for fx, bn, peer in (("flanger", "BM_Flanger/fast:1", "ffmpeg flanger"),
+                     ("chorus", "BM_Chorus/fast:1", "ffmpeg chorus"),
+                     ("vibrato", "BM_Vibrato/fast:1", "ffmpeg vibrato"),
                      ("tremolo", "BM_Tremolo", "ffmpeg tremolo"),
                      ("wahwah", "BM_WahWah", None)):
     rows.append((fx, bench_x(bn), realtime("ondrava " + fx), peers(peer) if peer else "-"))

@@ -344,6 +344,45 @@ TEST(KernelForms, MovieSixteenTapsAgree) {
   }
 }
 
+// ---- Effect box ----
+
+TEST(KernelForms, ModulatedDelaysAgree) {
+  SKIP_WITHOUT_FAST_FORMS();
+  using ondrava::fxbox::DelayKind;
+  std::mt19937 rng(8);
+  for (DelayKind kind :
+       {DelayKind::kFlangerDelay, DelayKind::kChorusDelay, DelayKind::kVibratoDelay}) {
+    for (int pairs : {1, 5, 8, 87, 88, 89, 228, 229, 230, 256, 1024, 3000}) {
+      const int kind_of_signal = static_cast<int>(rng() % 5);
+      // The line full of any values; the LFO anywhere in its cycle, the
+      // counter near its turn, the position anywhere (or outside the line).
+      std::vector<int16_t> line(4096);
+      for (auto &v : line) v = any16(rng);
+      int32_t mod = static_cast<int32_t>(rng() % 262144) - 131072;
+      int32_t slop = rng() % 2 ? 5 : -16;
+      int32_t n = static_cast<int32_t>(rng() % 60000);
+      int16_t pos = static_cast<int16_t>(rng() % 2100) - 20;
+      const auto in = signal(rng, 2 * static_cast<size_t>(pairs), kind_of_signal);
+      std::vector<int16_t> out_fast(in.size()), out_portable(in.size());
+      auto line_fast = line, line_portable = line;
+      int32_t mod_f = mod, slop_f = slop, n_f = n, mod_p = mod, slop_p = slop, n_p = n;
+      int16_t pos_f = pos, pos_p = pos;
+      fast().modulated_delay(kind, in.data(), out_fast.data(), pairs, &mod_f, &slop_f, &n_f, &pos_f,
+                             line_fast.data());
+      portable().modulated_delay(kind, in.data(), out_portable.data(), pairs, &mod_p, &slop_p, &n_p,
+                                 &pos_p, line_portable.data());
+      const std::string where = "kind " + std::to_string(static_cast<int>(kind)) + ", " +
+                                std::to_string(pairs) + " pairs";
+      ASSERT_EQ(out_fast, out_portable) << where;
+      ASSERT_EQ(line_fast, line_portable) << where;
+      ASSERT_EQ(mod_f, mod_p) << where;
+      ASSERT_EQ(slop_f, slop_p) << where;
+      ASSERT_EQ(n_f, n_p) << where;
+      ASSERT_EQ(pos_f, pos_p) << where;
+    }
+  }
+}
+
 // ---- The switch ----
 
 TEST(KernelTable, ForcingPortableSwitchesEveryKernelAndBack) {

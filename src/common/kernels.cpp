@@ -9,6 +9,8 @@
 #include "compx1_forms.h"
 #include "crossfeed_fir.h"
 #include "eq8_biquad.h"
+#include "fxbox_delay.h"
+#include "fxbox_forms.h"
 #include "movie_forms.h"
 #include "movie_limits.h"
 #include "reverb_network.h"
@@ -34,6 +36,7 @@ constexpr Table kPortable = {
     .late_reverb = reverb::late_reverb_portable,
     .front_fir = movie::front_fir_portable,
     .mono_fir16 = movie::mono_fir16_portable,
+    .modulated_delay = fxbox::modulated_delay_portable,
 };
 
 #if defined(ONDRAVA_FORMS_X86)
@@ -47,6 +50,7 @@ constexpr Table kFast = {
     .late_reverb = reverb::late_reverb_avx2,
     .front_fir = movie::front_fir_avx2,
     .mono_fir16 = movie::mono_fir16_avx2,
+    .modulated_delay = fxbox::modulated_delay_avx2,
 };
 
 // AVX2 with the operating system saving the 256-bit registers.
@@ -75,6 +79,7 @@ constexpr Table kFast = {
     .late_reverb = reverb::late_reverb_portable,
     .front_fir = movie::front_fir_portable,
     .mono_fir16 = movie::mono_fir16_portable,
+    .modulated_delay = fxbox::modulated_delay_portable,
 };
 
 // Every AArch64 core has NEON.
@@ -252,6 +257,34 @@ void checked_mono_fir16(const int16_t *in, int16_t *out, const int16_t *taps, in
       [&] { return kPortable.mono_fir16(in, out, taps, state, pairs, history, shift, gain), 0; });
 }
 
+void checked_modulated_delay(fxbox::DelayKind kind, const int16_t *in, int16_t *out, int pairs,
+                             int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly) {
+  const fxbox::DelayEffect &e = kind == fxbox::DelayKind::kFlangerDelay  ? fxbox::kFlanger
+                                : kind == fxbox::DelayKind::kChorusDelay ? fxbox::kChorus
+                                                                         : fxbox::kVibrato;
+  for (int done = 0; done < pairs; done += kPiecePairs) {
+    const int count = pairs - done < kPiecePairs ? pairs - done : kPiecePairs;
+    const int16_t *piece_in = in + 2 * done;
+    int16_t *piece_out = out + 2 * done;
+    const Region r[] = {{piece_out, sizeof *out * 2 * static_cast<size_t>(count)},
+                        {mod, sizeof *mod},
+                        {slop, sizeof *slop},
+                        {n, sizeof *n},
+                        {pos, sizeof *pos},
+                        {dly, sizeof *dly * 2 * static_cast<size_t>(e.length)}};
+    compare(
+        "modulated_delay", r, 6,
+        [&] {
+          return kFast.modulated_delay(kind, piece_in, piece_out, count, mod, slop, n, pos, dly), 0;
+        },
+        [&] {
+          return kPortable.modulated_delay(kind, piece_in, piece_out, count, mod, slop, n, pos,
+                                           dly),
+                 0;
+        });
+  }
+}
+
 constexpr Table kChecked = {
     .form = ONDRAVA_FAST_FORM "+check",
     .follow_envelope = checked_follow_envelope,
@@ -261,6 +294,7 @@ constexpr Table kChecked = {
     .late_reverb = checked_late_reverb,
     .front_fir = checked_front_fir,
     .mono_fir16 = checked_mono_fir16,
+    .modulated_delay = checked_modulated_delay,
 };
 #endif
 

@@ -22,6 +22,7 @@
 #include "OndravaReverbFunc.h"
 #include "crossfeed_fir.h"
 #include "eq8_arm9e.h"
+#include "fxbox_forms.h"
 
 namespace ondrava::reverb {
 enum class LineFeed;
@@ -60,6 +61,10 @@ struct Table {
                     const int16_t *diff_taps, int16_t *state, int32_t len);
   void (*mono_fir16)(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
                      int32_t pairs, int32_t history, int shift, int16_t gain);
+
+  // Effect box: a modulated-delay effect over `pairs` pairs (at least 1).
+  void (*modulated_delay)(fxbox::DelayKind kind, const int16_t *in, int16_t *out, int pairs,
+                          int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly);
 };
 
 // The table in use: chosen at load, or the portable one while forced.
