@@ -358,9 +358,12 @@ TEST(KernelForms, ModulatedDelaysAgree) {
       // counter near its turn, the position anywhere (or outside the line).
       std::vector<int16_t> line(4096);
       for (auto &v : line) v = any16(rng);
-      int32_t mod = static_cast<int32_t>(rng() % 262144) - 131072;
-      int32_t slop = rng() % 2 ? 5 : -16;
-      int32_t n = static_cast<int32_t>(rng() % 60000);
+      // (Every few cases the words at the ends of their range.)
+      const bool ends = rng() % 4 == 0;
+      int32_t mod = ends ? INT32_MAX : static_cast<int32_t>(rng() % 262144) - 131072;
+      int32_t slop = ends ? INT32_MIN : (rng() % 2 ? 5 : -16);
+      int32_t n = ends ? INT32_MAX - static_cast<int32_t>(rng() % 2000)
+                       : static_cast<int32_t>(rng() % 60000);
       int16_t pos = static_cast<int16_t>(rng() % 2100) - 20;
       const auto in = signal(rng, 2 * static_cast<size_t>(pairs), kind_of_signal);
       std::vector<int16_t> out_fast(in.size()), out_portable(in.size());

@@ -163,8 +163,11 @@ ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p
         n = 0;
         slop = wrap_sub32(0, slop);
       }
+      // The counter reaches the turn after period - n more pairs (never, for a
+      // counter past it, until it wraps).
       int run_pairs = count - k;
-      if (n < E.period && E.period - n < run_pairs) run_pairs = E.period - n;
+      const int64_t to_turn = int64_t{E.period} - n;
+      if (to_turn > 0 && to_turn < run_pairs) run_pairs = static_cast<int>(to_turn);
       const __m256i slope = _mm256_set1_epi32(slop);
       for (int j = 0; j < run_pairs; j += 8) {
         const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(j), steps);
