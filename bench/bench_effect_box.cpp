@@ -1,6 +1,7 @@
 // Benchmarks of the effect box: each effect over one 1024-pair frame, through
-// its exe function as a host calls it; the modulated delays in the portable
-// form (fast:0) and the fastest form the processor runs (fast:1).
+// its exe function as a host calls it; the modulated delays and the wah-wah
+// in the portable form (fast:0) and the fastest form the processor runs
+// (fast:1).
 #include <benchmark/benchmark.h>
 
 #include "bench_signal.h"
@@ -57,10 +58,11 @@ void BM_Tremolo(benchmark::State &state) {
 BENCHMARK(BM_Tremolo);
 
 void BM_WahWah(benchmark::State &state) {
+  const bench::Form form(state);
   const sWhawhaParameter p{1};
   init_whawha_para(&p);
   run_frames(state, [&](const int16_t *in, int16_t *out) { exe_whawha(in, out, kPairs, &p); });
 }
-BENCHMARK(BM_WahWah);
+BENCHMARK(BM_WahWah)->Apply(bench::both_forms);
 
 }  // namespace

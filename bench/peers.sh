@@ -125,7 +125,7 @@ for fx, bn, peer in (("flanger", "BM_Flanger/fast:1", "ffmpeg flanger"),
                      ("chorus", "BM_Chorus/fast:1", "ffmpeg chorus"),
                      ("vibrato", "BM_Vibrato/fast:1", "ffmpeg vibrato"),
                      ("tremolo", "BM_Tremolo", "ffmpeg tremolo"),
-                     ("wahwah", "BM_WahWah", None)):
+                     ("wahwah", "BM_WahWah/fast:1", None)):
     rows.append((fx, bench_x(bn), realtime("ondrava " + fx), peers(peer) if peer else "-"))
 glm = bench.get("BM_GLMExe")
 rows.append(("spectrum meter", f"{glm['items_per_second']:,.0f} calls/s" if glm else "-", "-", "-"))

@@ -386,6 +386,37 @@ TEST(KernelForms, ModulatedDelaysAgree) {
   }
 }
 
+TEST(KernelForms, WahWahBandPassAgrees) {
+  SKIP_WITHOUT_FAST_FORMS();
+  std::mt19937 rng(9);
+  for (int pairs : {1, 2, 31, 32, 33, 100, 1024}) {
+    for (int kind = 0; kind < 6; ++kind) {
+      // The wah-wah's own band-passes, and any coefficients (saturation).
+      int16_t c[5] = {2000, 0, -2000, static_cast<int16_t>(20000 + rng() % 12000), -14000};
+      if (kind >= 3) {
+        for (auto &v : c) v = any16(rng);
+      }
+      sEqBuffer_fixed hist[2] = {};
+      if (kind % 3 != 0) {
+        for (auto &h : hist) {
+          h = {{any16(rng), any16(rng)},
+               {any16(rng), any16(rng)},
+               kind % 3 == 1 ? static_cast<int32_t>(rng() % 65536) : static_cast<int32_t>(rng())};
+        }
+      }
+      const auto in = signal(rng, 2 * static_cast<size_t>(pairs), kind);
+      std::vector<int16_t> out_fast(in.size()), out_portable(in.size());
+      sEqBuffer_fixed hist_fast[2] = {hist[0], hist[1]}, hist_portable[2] = {hist[0], hist[1]};
+      fast().band_pass_stereo(in.data(), hist_fast, c, pairs, out_fast.data());
+      portable().band_pass_stereo(in.data(), hist_portable, c, pairs, out_portable.data());
+      ASSERT_EQ(out_fast, out_portable) << pairs << " pairs, kind " << kind;
+      for (int ch = 0; ch < 2; ++ch) {
+        ASSERT_TRUE(same(hist_fast[ch], hist_portable[ch])) << pairs << " pairs, kind " << kind;
+      }
+    }
+  }
+}
+
 // ---- The switch ----
 
 TEST(KernelTable, ForcingPortableSwitchesEveryKernelAndBack) {

@@ -174,6 +174,12 @@ int band_pass(const int16_t *in, sIIR_3tab_Buffer_fixed *hist, const int16_t *c,
 
 }  // namespace
 
+void band_pass_stereo_portable(const int16_t *in, sEqBuffer_fixed *hist, const int16_t *coeff,
+                               int pairs, int16_t *out) {
+  band_pass(in, &hist[0], coeff, pairs, out);
+  band_pass(in + 1, &hist[1], coeff, pairs, out + 1);
+}
+
 void modulated_delay_portable(DelayKind kind, const int16_t *in, int16_t *out, int pairs,
                               int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly) {
   switch (kind) {

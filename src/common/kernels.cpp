@@ -37,6 +37,7 @@ constexpr Table kPortable = {
     .front_fir = movie::front_fir_portable,
     .mono_fir16 = movie::mono_fir16_portable,
     .modulated_delay = fxbox::modulated_delay_portable,
+    .band_pass_stereo = fxbox::band_pass_stereo_portable,
 };
 
 #if defined(ONDRAVA_FORMS_X86)
@@ -51,6 +52,7 @@ constexpr Table kFast = {
     .front_fir = movie::front_fir_avx2,
     .mono_fir16 = movie::mono_fir16_avx2,
     .modulated_delay = fxbox::modulated_delay_avx2,
+    .band_pass_stereo = fxbox::band_pass_stereo_avx2,
 };
 
 // AVX2 with the operating system saving the 256-bit registers.
@@ -80,6 +82,7 @@ constexpr Table kFast = {
     .front_fir = movie::front_fir_portable,
     .mono_fir16 = movie::mono_fir16_portable,
     .modulated_delay = fxbox::modulated_delay_portable,
+    .band_pass_stereo = fxbox::band_pass_stereo_portable,
 };
 
 // Every AArch64 core has NEON.
@@ -285,6 +288,21 @@ void checked_modulated_delay(fxbox::DelayKind kind, const int16_t *in, int16_t *
   }
 }
 
+void checked_band_pass_stereo(const int16_t *in, sEqBuffer_fixed *hist, const int16_t *coeff,
+                              int pairs, int16_t *out) {
+  for (int done = 0; done < pairs; done += kPiecePairs) {
+    const int count = pairs - done < kPiecePairs ? pairs - done : kPiecePairs;
+    const int16_t *piece_in = in + 2 * done;
+    int16_t *piece_out = out + 2 * done;
+    const Region r[] = {{piece_out, sizeof *out * 2 * static_cast<size_t>(count)},
+                        {hist, sizeof *hist * 2}};
+    compare(
+        "band_pass_stereo", r, 2,
+        [&] { return kFast.band_pass_stereo(piece_in, hist, coeff, count, piece_out), 0; },
+        [&] { return kPortable.band_pass_stereo(piece_in, hist, coeff, count, piece_out), 0; });
+  }
+}
+
 constexpr Table kChecked = {
     .form = ONDRAVA_FAST_FORM "+check",
     .follow_envelope = checked_follow_envelope,
@@ -295,6 +313,7 @@ constexpr Table kChecked = {
     .front_fir = checked_front_fir,
     .mono_fir16 = checked_mono_fir16,
     .modulated_delay = checked_modulated_delay,
+    .band_pass_stereo = checked_band_pass_stereo,
 };
 #endif
 

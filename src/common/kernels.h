@@ -65,6 +65,9 @@ struct Table {
   // Effect box: a modulated-delay effect over `pairs` pairs (at least 1).
   void (*modulated_delay)(fxbox::DelayKind kind, const int16_t *in, int16_t *out, int pairs,
                           int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly);
+  // Effect box: the wah-wah's band-pass over both channels of `pairs` pairs.
+  void (*band_pass_stereo)(const int16_t *in, sEqBuffer_fixed *hist, const int16_t *coeff,
+                           int pairs, int16_t *out);
 };
 
 // The table in use: chosen at load, or the portable one while forced.

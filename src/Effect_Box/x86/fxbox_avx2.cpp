@@ -193,7 +193,104 @@ ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p
   *pos_p = static_cast<int16_t>(w);
 }
 
+// ---- The wah-wah's band-pass, both channels in one register ----
+//
+// The section of the equalizer with a truncated output: while |A| stays
+// below 2^29 - 65536 and the error within 16 bits nothing saturates, and with
+// X = e + 65536 y(n-1) (the previous t itself) the step is
+// X' = (X & 0xFFFF) + 4A, the product a1 y(n-1) one vpmaddwd of X with
+// (0, a1). Blocks of 32 pairs run so; a block whose sums went out of range
+// runs again in the portable form.
+
+constexpr int kWahBlock = 32;
+constexpr int16_t kWahHalf = 16384;
+constexpr int16_t kDryIntoWah = 5734;
+constexpr int32_t kWahLimit = (1 << 29) - 65537;
+
+ONDRAVA_AVX2 inline __m128i words128(int16_t a, int16_t b) {
+  return _mm_set1_epi32(static_cast<int32_t>(
+      static_cast<uint16_t>(a) | static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16));
+}
+
+// One block of quick steps; false, with nothing written, if it did not hold.
+ONDRAVA_AVX2 bool wah_block(const int16_t *in, sEqBuffer_fixed *hist, const int16_t *c, int count,
+                            int16_t *out_block) {
+  for (int ch = 0; ch < 2; ++ch) {
+    if (hist[ch].roundErr < 0 || hist[ch].roundErr > 65535) return false;
+  }
+  const __m128i b0b1 = words128(c[0], c[1]), b2a2 = words128(c[2], c[4]), a1 = words128(0, c[3]);
+  const __m128i out_k = words128(kWahHalf, kDryIntoWah);
+  const __m128i low = _mm_set1_epi32(0xFFFF);
+  // Lanes 0 and 1: left and right.
+  __m128i x1 = _mm_setr_epi32(hist[0].x[0], hist[1].x[0], 0, 0);
+  __m128i x2 = _mm_setr_epi32(hist[0].x[1], hist[1].x[1], 0, 0);
+  __m128i y2 = _mm_setr_epi32(hist[0].y_hi[1], hist[1].y_hi[1], 0, 0);
+  __m128i big_x =
+      _mm_setr_epi32(static_cast<int32_t>(static_cast<uint32_t>(hist[0].roundErr) +
+                                          (static_cast<uint32_t>(hist[0].y_hi[0]) << 16)),
+                     static_cast<int32_t>(static_cast<uint32_t>(hist[1].roundErr) +
+                                          (static_cast<uint32_t>(hist[1].y_hi[0]) << 16)),
+                     0, 0);
+  __m128i largest = _mm_setzero_si128();
+  for (int k = 0; k < count; ++k) {
+    int32_t pair;
+    std::memcpy(&pair, in + 2 * k, sizeof pair);
+    const __m128i x = _mm_cvtepi16_epi32(_mm_cvtsi32_si128(pair));
+    const __m128i sum = _mm_add_epi32(
+        _mm_add_epi32(_mm_madd_epi16(_mm_blend_epi16(x, _mm_slli_epi32(x1, 16), 0xAA), b0b1),
+                      _mm_madd_epi16(_mm_blend_epi16(x2, _mm_slli_epi32(y2, 16), 0xAA), b2a2)),
+        _mm_madd_epi16(big_x, a1));
+    largest = _mm_max_epu32(largest, _mm_abs_epi32(sum));
+    y2 = _mm_srai_epi32(big_x, 16);
+    big_x = _mm_add_epi32(_mm_and_si128(big_x, low), _mm_slli_epi32(sum, 2));
+    const __m128i y = _mm_srai_epi32(big_x, 16);
+    // 2 y + 0.7 x: (y / 2 + 0.175 x) doubled three times, saturated, high half.
+    const __m128i u = _mm_madd_epi16(_mm_blend_epi16(y, _mm_slli_epi32(x, 16), 0xAA), out_k);
+    const int32_t both = _mm_cvtsi128_si32(_mm_packs_epi32(_mm_srai_epi32(u, 13), u));
+    std::memcpy(out_block + 2 * k, &both, sizeof both);
+    x2 = x1;
+    x1 = x;
+  }
+  const __m128i limit = _mm_set1_epi32(kWahLimit);
+  const __m128i beyond = _mm_xor_si128(_mm_max_epu32(largest, limit), limit);
+  if (!_mm_testz_si128(beyond, beyond)) return false;
+  alignas(16) int32_t v[4];
+  for (int ch = 0; ch < 2; ++ch) {
+    _mm_store_si128(reinterpret_cast<__m128i *>(v), x1);
+    hist[ch].x[0] = static_cast<int16_t>(v[ch]);
+    _mm_store_si128(reinterpret_cast<__m128i *>(v), x2);
+    hist[ch].x[1] = static_cast<int16_t>(v[ch]);
+    _mm_store_si128(reinterpret_cast<__m128i *>(v), y2);
+    hist[ch].y_hi[1] = static_cast<int16_t>(v[ch]);
+    _mm_store_si128(reinterpret_cast<__m128i *>(v), big_x);
+    hist[ch].y_hi[0] = static_cast<int16_t>(v[ch] >> 16);
+    hist[ch].roundErr = v[ch] & 0xFFFF;
+  }
+  return true;
+}
+
 }  // namespace
+
+ONDRAVA_AVX2 void band_pass_stereo_avx2(const int16_t *in, sEqBuffer_fixed *hist,
+                                        const int16_t *coeff, int pairs, int16_t *out) {
+  using forms::disjoint;
+  const size_t frame = sizeof *in * 2 * static_cast<size_t>(pairs);
+  if (!(in == out || disjoint(in, frame, out, frame)) ||
+      !disjoint(hist, 2 * sizeof *hist, out, frame) ||
+      !disjoint(coeff, 5 * sizeof *coeff, out, frame)) {
+    band_pass_stereo_portable(in, hist, coeff, pairs, out);
+    return;
+  }
+  alignas(16) int16_t block_out[2 * kWahBlock];
+  for (int done = 0; done < pairs; done += kWahBlock) {
+    const int count = pairs - done < kWahBlock ? pairs - done : kWahBlock;
+    if (wah_block(in + 2 * done, hist, coeff, count, block_out)) {
+      std::memcpy(out + 2 * done, block_out, sizeof *out * 2 * static_cast<size_t>(count));
+    } else {
+      band_pass_stereo_portable(in + 2 * done, hist, coeff, count, out + 2 * done);
+    }
+  }
+}
 
 ONDRAVA_AVX2 void modulated_delay_avx2(DelayKind kind, const int16_t *in, int16_t *out, int pairs,
                                        int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos,
