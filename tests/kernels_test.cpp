@@ -417,6 +417,38 @@ TEST(KernelForms, WahWahBandPassAgrees) {
   }
 }
 
+// ---- Spectrum view ----
+
+TEST(KernelForms, FftButterfliesAgree) {
+  SKIP_WITHOUT_FAST_FORMS();
+  std::mt19937 rng(10);
+  for (int kind = 0; kind < 8; ++kind) {
+    // Any words (saturation in every stage), quiet ones, and the meter's own
+    // loading: a sample with 8 bits of headroom in the high half, no imaginary part.
+    std::vector<int32_t> data(2 * 256);
+    for (size_t i = 0; i < data.size(); ++i) {
+      switch (kind % 4) {
+        case 0:
+          data[i] = static_cast<int32_t>(rng());
+          break;
+        case 1:
+          data[i] = static_cast<int32_t>(rng() % 2001) - 1000;
+          break;
+        case 2:
+          data[i] = i % 2 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(any16(rng) >> 8) << 16);
+          break;
+        default:
+          data[i] = i % 2 ? INT32_MIN : INT32_MAX;
+          break;
+      }
+    }
+    auto fast_data = data, portable_data = data;
+    fast().fft_stages(fast_data.data());
+    portable().fft_stages(portable_data.data());
+    ASSERT_EQ(fast_data, portable_data) << "kind " << kind;
+  }
+}
+
 // ---- The switch ----
 
 TEST(KernelTable, ForcingPortableSwitchesEveryKernelAndBack) {

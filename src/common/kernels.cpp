@@ -11,6 +11,7 @@
 #include "eq8_biquad.h"
 #include "fxbox_delay.h"
 #include "fxbox_forms.h"
+#include "glm_state.h"
 #include "movie_forms.h"
 #include "movie_limits.h"
 #include "reverb_network.h"
@@ -38,6 +39,7 @@ constexpr Table kPortable = {
     .mono_fir16 = movie::mono_fir16_portable,
     .modulated_delay = fxbox::modulated_delay_portable,
     .band_pass_stereo = fxbox::band_pass_stereo_portable,
+    .fft_stages = glm::fft_stages_portable,
 };
 
 #if defined(ONDRAVA_FORMS_X86)
@@ -53,6 +55,7 @@ constexpr Table kFast = {
     .mono_fir16 = movie::mono_fir16_avx2,
     .modulated_delay = fxbox::modulated_delay_avx2,
     .band_pass_stereo = fxbox::band_pass_stereo_avx2,
+    .fft_stages = glm::fft_stages_avx2,
 };
 
 // AVX2 with the operating system saving the 256-bit registers.
@@ -83,6 +86,7 @@ constexpr Table kFast = {
     .mono_fir16 = movie::mono_fir16_portable,
     .modulated_delay = fxbox::modulated_delay_portable,
     .band_pass_stereo = fxbox::band_pass_stereo_portable,
+    .fft_stages = glm::fft_stages_portable,
 };
 
 // Every AArch64 core has NEON.
@@ -303,6 +307,13 @@ void checked_band_pass_stereo(const int16_t *in, sEqBuffer_fixed *hist, const in
   }
 }
 
+void checked_fft_stages(int32_t *data) {
+  const Region r[] = {{data, sizeof *data * 2 * glm::kFftPoints}};
+  compare(
+      "fft_stages", r, 1, [&] { return kFast.fft_stages(data), 0; },
+      [&] { return kPortable.fft_stages(data), 0; });
+}
+
 constexpr Table kChecked = {
     .form = ONDRAVA_FAST_FORM "+check",
     .follow_envelope = checked_follow_envelope,
@@ -314,6 +325,7 @@ constexpr Table kChecked = {
     .mono_fir16 = checked_mono_fir16,
     .modulated_delay = checked_modulated_delay,
     .band_pass_stereo = checked_band_pass_stereo,
+    .fft_stages = checked_fft_stages,
 };
 #endif
 

@@ -68,6 +68,9 @@ struct Table {
   // Effect box: the wah-wah's band-pass over both channels of `pairs` pairs.
   void (*band_pass_stereo)(const int16_t *in, sEqBuffer_fixed *hist, const int16_t *coeff,
                            int pairs, int16_t *out);
+
+  // Spectrum view: the 256-point FFT's butterflies over its work array.
+  void (*fft_stages)(int32_t *data);
 };
 
 // The table in use: chosen at load, or the portable one while forced.
