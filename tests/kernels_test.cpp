@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "MusicClarity.h"
 #include "OndravaReverbtable.h"
+#include "clarity_state.h"
 #include "compx1_curve.h"
 #include "eq_tables.h"
 #include "ondravacomp.h"
@@ -413,6 +415,56 @@ TEST(KernelForms, WahWahBandPassAgrees) {
       for (int ch = 0; ch < 2; ++ch) {
         ASSERT_TRUE(same(hist_fast[ch], hist_portable[ch])) << pairs << " pairs, kind " << kind;
       }
+    }
+  }
+}
+
+// ---- Music clarity ----
+
+TEST(KernelForms, ClarityFullVariantAgrees) {
+  SKIP_WITHOUT_FAST_FORMS();
+  namespace mc = ondrava::clarity;
+  std::mt19937 rng(11);
+  const auto buffers = [] {
+    std::vector<int16_t> all;
+    for (const int16_t *b :
+         {mc::baseL, mc::baseR, mc::medium1, mc::medium2, mc::medium3, mc::medium4}) {
+      all.insert(all.end(), b, b + mc::kMaxFrame);
+    }
+    return all;
+  };
+  for (int16_t values :
+       {int16_t{4}, int16_t{8}, int16_t{12}, int16_t{64}, int16_t{2048}, int16_t{8192}}) {
+    for (int kind = 0; kind < 6; ++kind) {
+      stClarity_fixed c;
+      initClarity_fixed(&c);
+      c.inSamples = values;
+      // States cleared, moderate, or any words (saturation in every step).
+      if (kind > 1) {
+        for (stBuf_fixed *b : {&c.bufL, &c.bufR}) {
+          int32_t *w = &b->base[0];
+          for (size_t i = 0; i < sizeof *b / sizeof *w; ++i) {
+            w[i] = kind < 4 ? static_cast<int32_t>(rng() % 2000001) - 1000000
+                            : static_cast<int32_t>(rng());
+          }
+        }
+      }
+      const auto input = signal(rng, static_cast<size_t>(values), kind);
+      const bool in_place = kind % 2 == 1;
+      stClarity_fixed c_fast = c, c_portable = c;
+      auto out_fast = input, out_portable = input;
+      std::vector<int16_t> separate(input.size());
+      fast().clarity_full(in_place ? out_fast.data() : input.data(),
+                          in_place ? out_fast.data() : separate.data(), c_fast);
+      if (!in_place) out_fast = separate;
+      const auto buffers_fast = buffers();
+      portable().clarity_full(in_place ? out_portable.data() : input.data(),
+                              in_place ? out_portable.data() : separate.data(), c_portable);
+      if (!in_place) out_portable = separate;
+      const std::string where = std::to_string(values) + " values, kind " + std::to_string(kind);
+      ASSERT_EQ(out_fast, out_portable) << where;
+      ASSERT_EQ(std::memcmp(&c_fast, &c_portable, sizeof c_fast), 0) << where;
+      ASSERT_EQ(buffers_fast, buffers()) << where;
     }
   }
 }

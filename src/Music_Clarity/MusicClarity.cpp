@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "MC_arm9e.h"
+#include "clarity_forms.h"
 #include "clarity_state.h"
 #include "clarity_steps.h"
 #include "forms_util.h"
+#include "kernels.h"
 
 namespace ondrava::clarity {
 
@@ -79,10 +81,12 @@ bool interleavable(const int16_t *input, const int16_t *output, const stClarity_
          forms::disjoint(c, sizeof *c, output, bytes);
 }
 
+}  // namespace
+
 // The full variant: base band-pass twice, the two analysis bands, their
 // rectified mix through the high band-pass, the mix with the side signal and
 // the boost, for each pair in turn.
-void full_variant(const int16_t *input, int16_t *output, stClarity_fixed &c) {
+void full_variant_portable(const int16_t *input, int16_t *output, stClarity_fixed &c) {
   const stFilter_fixed &f = c.filter;
   Section base_l = section(f.base, c.bufL.base), base2_l = section(f.base, c.bufL.base2);
   Section base_r = section(f.base, c.bufR.base), base2_r = section(f.base, c.bufR.base2);
@@ -124,6 +128,8 @@ void full_variant(const int16_t *input, int16_t *output, stClarity_fixed &c) {
   keep(boost_l, c.bufL.boost);
   keep(boost_r, c.bufR.boost);
 }
+
+namespace {
 
 // The light variant: the mix with the side signal and the boost.
 void light_variant(const int16_t *input, int16_t *output, stClarity_fixed &c) {
@@ -226,7 +232,7 @@ extern "C" int musicClairity_fixed(const int16_t *input, int16_t *output,
     return ONDRAVA_MC_REJECTED;
   }
   if (interleavable(input, output, pClarity)) {
-    full_variant(input, output, *pClarity);
+    ondrava::kernels::active->clarity_full(input, output, *pClarity);
     return 0;
   }
   genHighBandSignal_fixed(input, output, pClarity);

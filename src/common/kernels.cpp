@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "clarity_forms.h"
+#include "clarity_state.h"
 #include "compx1_forms.h"
 #include "crossfeed_fir.h"
 #include "eq8_biquad.h"
@@ -40,6 +42,7 @@ constexpr Table kPortable = {
     .modulated_delay = fxbox::modulated_delay_portable,
     .band_pass_stereo = fxbox::band_pass_stereo_portable,
     .fft_stages = glm::fft_stages_portable,
+    .clarity_full = clarity::full_variant_portable,
 };
 
 #if defined(ONDRAVA_FORMS_X86)
@@ -56,6 +59,7 @@ constexpr Table kFast = {
     .modulated_delay = fxbox::modulated_delay_avx2,
     .band_pass_stereo = fxbox::band_pass_stereo_avx2,
     .fft_stages = glm::fft_stages_avx2,
+    .clarity_full = clarity::full_variant_avx2,
 };
 
 // AVX2 with the operating system saving the 256-bit registers.
@@ -87,6 +91,7 @@ constexpr Table kFast = {
     .modulated_delay = fxbox::modulated_delay_portable,
     .band_pass_stereo = fxbox::band_pass_stereo_portable,
     .fft_stages = glm::fft_stages_portable,
+    .clarity_full = clarity::full_variant_portable,
 };
 
 // Every AArch64 core has NEON.
@@ -314,6 +319,20 @@ void checked_fft_stages(int32_t *data) {
       [&] { return kPortable.fft_stages(data), 0; });
 }
 
+void checked_clarity_full(const int16_t *input, int16_t *output, stClarity_fixed &c) {
+  const size_t values = static_cast<size_t>(c.inSamples);
+  const size_t pairs = values / 2;
+  const Region r[] = {{output, sizeof *output * values}, {&c.bufL, sizeof c.bufL},
+                      {&c.bufR, sizeof c.bufR},          {clarity::baseL, 2 * pairs},
+                      {clarity::baseR, 2 * pairs},       {clarity::medium1, 2 * pairs},
+                      {clarity::medium2, 2 * pairs},     {clarity::medium3, 2 * pairs},
+                      {clarity::medium4, 2 * pairs}};
+  // (An input that is the output is restored with it.)
+  compare(
+      "clarity_full", r, 9, [&] { return kFast.clarity_full(input, output, c), 0; },
+      [&] { return kPortable.clarity_full(input, output, c), 0; });
+}
+
 constexpr Table kChecked = {
     .form = ONDRAVA_FAST_FORM "+check",
     .follow_envelope = checked_follow_envelope,
@@ -326,6 +345,7 @@ constexpr Table kChecked = {
     .modulated_delay = checked_modulated_delay,
     .band_pass_stereo = checked_band_pass_stereo,
     .fft_stages = checked_fft_stages,
+    .clarity_full = checked_clarity_full,
 };
 #endif
 

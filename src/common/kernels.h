@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "MusicClarity.h"
 #include "OndravaReverbFunc.h"
 #include "crossfeed_fir.h"
 #include "eq8_arm9e.h"
@@ -71,6 +72,9 @@ struct Table {
 
   // Spectrum view: the 256-point FFT's butterflies over its work array.
   void (*fft_stages)(int32_t *data);
+
+  // Music clarity: the full variant's sections over one frame.
+  void (*clarity_full)(const int16_t *input, int16_t *output, stClarity_fixed &c);
 };
 
 // The table in use: chosen at load, or the portable one while forced.
