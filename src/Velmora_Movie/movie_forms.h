@@ -14,6 +14,8 @@ void front_fir_portable(const int16_t *in, int16_t *out, const int16_t *sum_taps
                         const int16_t *diff_taps, int16_t *state, int32_t len);
 void front_fir_avx2(const int16_t *in, int16_t *out, const int16_t *sum_taps,
                     const int16_t *diff_taps, int16_t *state, int32_t len);
+void front_fir_neon(const int16_t *in, int16_t *out, const int16_t *sum_taps,
+                    const int16_t *diff_taps, int16_t *state, int32_t len);
 
 // The 16-tap filter over in[0], in[2], ... appended to `state` after its
 // `history` values: lo16(sum >> shift) times the Q15 gain, rounded; the last
@@ -21,6 +23,8 @@ void front_fir_avx2(const int16_t *in, int16_t *out, const int16_t *sum_taps,
 void mono_fir16_portable(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
                          int32_t pairs, int32_t history, int shift, int16_t gain);
 void mono_fir16_avx2(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
+                     int32_t pairs, int32_t history, int shift, int16_t gain);
+void mono_fir16_neon(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
                      int32_t pairs, int32_t history, int shift, int16_t gain);
 
 }  // namespace ondrava::movie

@@ -78,7 +78,8 @@ bool processor_runs_fast_forms() {
 }
 #elif defined(ONDRAVA_FORMS_NEON)
 #define ONDRAVA_FAST_FORM "neon"
-// The compressor's recursions and the reverb keep their portable forms.
+// The FIRs and the biquad cascade have NEON forms; the other kernels keep
+// their portable ones.
 constexpr Table kFast = {
     .form = ONDRAVA_FAST_FORM,
     .follow_envelope = comp::follow_envelope_portable,
@@ -86,8 +87,8 @@ constexpr Table kFast = {
     .biquad_cascade = eq::biquad_cascade_neon,
     .crossfeed = crossfeed::run_neon,
     .late_reverb = reverb::late_reverb_portable,
-    .front_fir = movie::front_fir_portable,
-    .mono_fir16 = movie::mono_fir16_portable,
+    .front_fir = movie::front_fir_neon,
+    .mono_fir16 = movie::mono_fir16_neon,
     .modulated_delay = fxbox::modulated_delay_portable,
     .band_pass_stereo = fxbox::band_pass_stereo_portable,
     .fft_stages = glm::fft_stages_portable,
