@@ -49,10 +49,103 @@ ONDRAVA_AVX2 inline int32_t lanes_max(__m256i x) {
   return _mm_cvtsi128_si32(m);
 }
 
+// ---- The envelope in 16-bit lanes ----
+//
+// With factors from 0 to 16383 and a starting value within 16 bits (the
+// envelope a host keeps always is), the envelope never leaves 16 bits: a rise
+// moves it at most half way to the magnitude, and the one step that reads a
+// rise of 32768 as -32768 sends it down toward -32768 without passing it. Then
+// sixteen pairs fit a register: the difference's low half is the 16-bit
+// difference, the step round_hi16(2 f lo16(d)) is vpmulhrsw, and the rise
+// test m > e is e <= m - 1, all within 16 bits.
+
+// Inclusive prefix sums of the sixteen 16-bit lanes.
+ONDRAVA_AVX2 inline __m256i prefix_sums16(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_slli_si256(x, 2));
+  x = _mm256_add_epi16(x, _mm256_slli_si256(x, 4));
+  x = _mm256_add_epi16(x, _mm256_slli_si256(x, 8));
+  const __m256i low_total = _mm256_shuffle_epi8(x, _mm256_set1_epi16(0x0F0E));
+  return _mm256_add_epi16(x, _mm256_permute2x128_si256(low_total, low_total, 0x08));
+}
+
+// The last lane everywhere.
+ONDRAVA_AVX2 inline __m256i broadcast_last16(__m256i x) {
+  return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(7)),
+                             _mm256_set1_epi16(0x0F0E));
+}
+
+// max(|L|, |R|) of sixteen pairs as 16-bit lanes (32768 as 0x8000).
+ONDRAVA_AVX2 inline __m256i magnitudes16(const int16_t *pairs) {
+  const __m256i mask = _mm256_set1_epi32(0xFFFF);
+  const __m256i m0 = _mm256_and_si256(magnitudes(pairs), mask);
+  const __m256i m1 = _mm256_and_si256(magnitudes(pairs + 16), mask);
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(m0, m1), 0xD8);
+}
+
+constexpr int kBlock16 = 32;  // pairs, two registers
+
+// The envelope over whole blocks from *done; returns the largest value after
+// a pair (at least `emax`), with e and *done moved on. A block that is still
+// changing after kRounds is left for the portable steps.
+ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done, int32_t &e,
+                                       int16_t att, int16_t dec, int32_t emax) {
+  const __m256i f_att = _mm256_set1_epi16(att), f_dec = _mm256_set1_epi16(dec);
+  const __m256i one = _mm256_set1_epi16(1);
+  __m256i emax_lanes = _mm256_setzero_si256();
+  for (; done + kBlock16 <= pairs; done += kBlock16) {
+    __m256i m[2], m_less[2], before[2], after[2];
+    for (int r = 0; r < 2; ++r) {
+      m[r] = magnitudes16(buf + 2 * (done + 16 * r));
+      m_less[r] = _mm256_sub_epi16(m[r], one);
+      before[r] = _mm256_set1_epi16(static_cast<int16_t>(e));
+    }
+    bool settled = false;
+    for (int round = 0; round < kRounds && !settled; ++round) {
+      __m256i carry = _mm256_set1_epi16(static_cast<int16_t>(e));
+      __m256i changed = _mm256_setzero_si256();
+      for (int r = 0; r < 2; ++r) {
+        const __m256i d = _mm256_sub_epi16(m[r], before[r]);
+        const __m256i f =
+            _mm256_blendv_epi8(f_att, f_dec, _mm256_cmpgt_epi16(before[r], m_less[r]));
+        const __m256i step = _mm256_mulhrs_epi16(d, f);
+        after[r] = _mm256_add_epi16(prefix_sums16(step), carry);
+        const __m256i guess = _mm256_sub_epi16(after[r], step);
+        changed = _mm256_or_si256(changed, _mm256_xor_si256(guess, before[r]));
+        before[r] = guess;
+        carry = broadcast_last16(after[r]);
+      }
+      settled = _mm256_testz_si256(changed, changed) != 0;
+    }
+    if (!settled) {
+      const int32_t block_max = follow_envelope_portable(buf + 2 * done, kBlock16, &e, att, dec);
+      if (block_max > emax) emax = block_max;
+      continue;
+    }
+    emax_lanes = _mm256_max_epi16(emax_lanes, _mm256_max_epi16(after[0], after[1]));
+    e = static_cast<int16_t>(_mm256_extract_epi16(after[1], 15));
+  }
+  __m128i mx =
+      _mm_max_epi16(_mm256_castsi256_si128(emax_lanes), _mm256_extracti128_si256(emax_lanes, 1));
+  mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0x4E));
+  mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0xB1));
+  mx = _mm_max_epi16(mx, _mm_shufflelo_epi16(mx, 0xB1));
+  const int32_t lanes = static_cast<int16_t>(_mm_extract_epi16(mx, 0));
+  return lanes > emax ? lanes : emax;
+}
+
 }  // namespace
 
 ONDRAVA_AVX2 int32_t follow_envelope_avx2(const int16_t *buf, int pairs, int32_t *env, int16_t att,
                                           int16_t dec) {
+  if (att >= 0 && att < 16384 && dec >= 0 && dec < 16384 && *env >= INT16_MIN &&
+      *env <= INT16_MAX) {
+    int32_t e = *env;
+    int done = 0;
+    const int32_t emax = follow_envelope16(buf, pairs, done, e, att, dec, 0);
+    const int32_t tail_max = follow_envelope_portable(buf + 2 * done, pairs - done, &e, att, dec);
+    *env = e;
+    return tail_max > emax ? tail_max : emax;
+  }
   int32_t e = *env;
   int32_t emax = 0;
   __m256i emax_lanes = _mm256_setzero_si256();
