@@ -2,7 +2,7 @@
 // Refusals go to the host's log when it offers log:log (with urid:map), else
 // to standard error.
 #include <lv2/core/lv2.h>
-#include <lv2/log/logger.h>
+#include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdio>
@@ -33,9 +33,10 @@ LV2_Handle instantiate(const LV2_Descriptor *d, double rate, const char *,
   char why[256];
   Instance *self = Instance::create(f, rate, why, sizeof why);
   if (self == nullptr) {
-    LV2_Log_Logger logger;
-    lv2_log_logger_init(&logger, map, map != nullptr ? log : nullptr);
-    lv2_log_error(&logger, "%s\n", why);
+    if (map != nullptr && log != nullptr)
+      log->printf(log->handle, map->map(map->handle, LV2_LOG__Error), "%s\n", why);
+    else
+      std::fprintf(stderr, "%s\n", why);
   }
   return self;
 }
