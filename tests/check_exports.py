@@ -3,6 +3,8 @@
 
 Every name a public header declares with ONDRAVA_API must be exported, nothing
 else may be, and the library must not import an allocation or thread function.
+With --allowed-imports, it may import nothing else than the names listed (weak
+references, which the loader may leave unresolved, aside).
 """
 import argparse
 import re
@@ -48,22 +50,39 @@ def symbols(nm, library, undefined):
     return names
 
 
+def strong_imports(nm, library):
+    out = subprocess.run([nm, "-D", "--undefined-only", library], check=True,
+                         capture_output=True, text=True).stdout
+    return {line.split()[-1].split("@")[0] for line in out.splitlines()
+            if len(line.split()) >= 2 and line.split()[-2] == "U"}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--library", required=True)
     ap.add_argument("--nm", default="nm")
+    ap.add_argument("--allowed-imports", help="comma-separated names the library may import")
     ap.add_argument("headers", nargs="+")
     args = ap.parse_args()
 
     want = declared(args.headers)
     have = symbols(args.nm, args.library, undefined=False)
-    # Linker-provided markers that every shared object carries.
+    # Linker-provided markers that every shared object carries, and the
+    # AddressSanitizer's one-definition markers beside exported variables.
     have -= {"_init", "_fini", "__bss_start", "_edata", "_end"}
+    have = {n for n in have if not n.startswith("__odr_asan")}
     missing = sorted(want - have)
     stray = sorted(have - want)
     imports = sorted(n for n in symbols(args.nm, args.library, undefined=True)
                      if FORBIDDEN.match(n))
+    unexpected = []
+    if args.allowed_imports is not None:
+        allowed = set(args.allowed_imports.split(","))
+        unexpected = sorted(strong_imports(args.nm, args.library) - allowed)
     ok = True
+    if unexpected:
+        ok = False
+        print("imports a name outside the allowed list:", " ".join(unexpected))
     if missing:
         ok = False
         print("declared but not exported:", " ".join(missing))

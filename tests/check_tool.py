@@ -7,6 +7,7 @@ signals, truncated input, pipelines, names, formats, the reverb tail, info.
 Needs sox for the encodings (scripts/deps.sh installs it)."""
 import io
 import os
+import re
 import shutil
 import signal
 import stat
@@ -88,9 +89,21 @@ def demo_and_mono(fx, tmp):
     rows = [l for l in lines[1:] if l.strip()]
     check(len(rows) >= 2, "demo prints a row per rendering")
     for row in rows:
-        name = next(t for t in row.split() if t.endswith(".wav"))
+        name = next((t for t in row.split() if t.endswith(".wav")), None)
+        if name is None:  # an effect that writes no audio (check_meter.py sees to the meter)
+            continue
         ch, width, rate, _ = read_wav(name)
-        check((ch, width, rate) == (2, 2, 48000), "demo output is 16-bit stereo 48 kHz: " + name)
+        # A file named for its rate (clarity-1-44100.wav) is at that rate.
+        at = re.search(r"-(\d{4,5})\.wav$", name)
+        want = int(at.group(1)) if at else 48000
+        check((ch, width, rate) == (2, 2, want), "demo output is 16-bit stereo %d Hz: %s"
+              % (want, name))
+    variants = [l for l in rows if l.startswith("clarity ")]
+    check(len(variants) == 2 and "light variant at 48000 Hz" in variants[0]
+          and "full variant at 44100 Hz" in variants[1]
+          and os.path.exists(os.path.join(demo_dir, "input-44100.wav")),
+          "demo renders clarity's light variant at 48000 Hz and its full one at 44100 Hz: %r"
+          % variants)
     r = fx.run("demo", "--out-dir", os.path.join(tmp, "demo8k"), "--seconds", "0.2",
                "--rate", "8000")
     check(r.returncode == 0 and "skipped" in r.stderr and "3d-1.wav" not in r.stdout,
@@ -107,6 +120,15 @@ def demo_and_mono(fx, tmp):
     check(len(samples) == 2 * 5000, "output has as many sample pairs as the input")
     check(all(samples[i] == samples[i + 1] for i in range(0, len(samples), 2)),
           "mono input is fed as identical left and right")
+    r = fx.ok("clarity", mono, out)
+    samples = read_wav(out)[3]
+    check("full variant at 44100 Hz" in r.stderr and any(samples)
+          and all(samples[i] == samples[i + 1] for i in range(0, len(samples), 2)),
+          "clarity keeps mono input mono (no side signal): %r" % r.stderr)
+    fx.ok("externalize", "--output", "speaker", mono, out)
+    samples, source = read_wav(out)[3], read_wav(mono)[3]
+    check(samples[0::2] == source and samples[1::2] == source,
+          "externalize on the speaker output passes the input through")
     return mono
 
 
@@ -131,11 +153,15 @@ def refusals(fx, tmp, mono):
         (("compressor", odd, target), 1, "odd.wav: 11025"),
         (("3d", low, target), 1, "low.wav: 8000 Hz: 3d takes"),
         (("reverb", low, target), 1, "low.wav: 8000 Hz: reverb takes"),
+        (("externalize", low, target), 1, "low.wav: 8000 Hz: externalize takes"),
+        (("wahwah", low, target), 1, "low.wav: 8000 Hz: wahwah takes"),
+        (("flanger", "--frame", "65536", mono, target), 2, "--frame 65536"),
         (("compressor", three, target), 1, "channel"),
         (("compressor", mono, os.path.join(tmp, "no", "dir.wav")), 1, "dir.wav"),
         (("compressor", "--out-gain", "12", mono, target), 2, "-9 to 9"),
         (("compressor", "--frame", "7", mono, target), 2, "--frame"),
         (("compressor", "--frame", "7", missing, target), 2, "--frame"),
+        (("clarity", "--frame", "6", mono, target), 2, "--frame 6: must be a multiple of 4"),
         (gains("20,0,0,0,0,0,0,0"), 2, "--gains 20: band gains are whole dB from -6 to 6"),
         (gains("1.5,0,0,0,0,0,0,0"), 2, "--gains 1.5: band gains are whole dB"),
         (gains("1,2,3"), 2, "8 band gains"),
@@ -154,6 +180,11 @@ def refusals(fx, tmp, mono):
         (("eq", source, link), 2, "is the input file"),
         (("eq", source, hard), 2, "is the input file"),
         (("3d", "--print-response", "--rate", "8000"), 2, "--rate 8000"),
+        (("bass", "--device", "earphone", "--profile", "4", mono, target), 2,
+         "--profile 4: the earphone profiles are 0 to 3"),
+        (("bass", "--preset", "deep", "--device", "mixed", mono, target), 2, "--device"),
+        (("bass", "--gain", "0.5", mono, target), 2, "--device"),
+        (("bass", "--device", "mixed", "--gain", "2", mono, target), 2, "--gain 2"),
     ]
     before = read_bytes(source)
     for args, code, named in cases:
@@ -358,6 +389,12 @@ def names_and_formats(fx, tmp, mono):
     check(read_bytes(os.path.join(tmp, "forced.wav"))[:4] == b"FORM", "--format overrides")
 
 
+def listed_effects(info):
+    """The effects an info report lists as taking the file."""
+    line = next((l for l in info.splitlines() if l.strip().startswith("effects:")), "")
+    return set(line.split(":", 1)[1].replace(",", " ").split())
+
+
 def tail_and_info(fx, tmp, mono):
     rate = 16000
     src = os.path.join(tmp, "burst.wav")
@@ -377,13 +414,22 @@ def tail_and_info(fx, tmp, mono):
     fx.ok("reverb", src, out)
     check(len(read_wav(out)[3]) == 2 * rate // 5, "no tail unless asked")
 
+    def takers(out):  # the effects an info line lists, whatever families the tool has
+        line = next((l for l in out.splitlines() if l.strip().startswith("effects:")), "")
+        return line.split(":", 1)[-1].strip().split(", ")
+
     r = fx.ok("info", src)
     check("16000 Hz" in r.stdout and "stereo" in r.stdout and "0:00.20" in r.stdout
-          and "3d, compressor, eq, reverb" in r.stdout, "info: %r" % r.stdout)
+          and {"3d", "bass", "clarity", "compressor", "eq", "externalize", "meter", "reverb", "wahwah"}
+          <= listed_effects(r.stdout),
+          "info: %r" % r.stdout)
     low = os.path.join(tmp, "low8k.wav")
     write_wav(low, 8000, 1, [0] * 80)
     r = fx.ok("info", low)
-    check("effects:  compressor, eq\n" in r.stdout, "info at 8000 Hz: %r" % r.stdout)
+    at8k = takers(r.stdout)
+    check({"bass", "clarity", "compressor", "eq", "flanger", "meter", "tremolo"} <= set(at8k)
+          and not {"3d", "externalize", "reverb", "wahwah"} & set(at8k) and at8k == sorted(at8k),
+          "info at 8000 Hz: %r" % r.stdout)
     r = fx.ok("3d", "--print-response", "--rate", "16000")
     check(r.stdout.startswith("3d filter paths at 16000 Hz") and "surround" in r.stdout,
           "3d --print-response needs no files")

@@ -12,7 +12,8 @@
 //   call under attack, then maybe a frame; the driver checks the codes against
 //   the header's, the guard words around every buffer, that a call which may
 //   write nothing left every buffer as filled, and that an accepted frame
-//   wrote only the first `writes` output values and never its input. The
+//   wrote only the first `writes` output values and never its input (or, for
+//   a case marked `halves`, halved just those values of it in place). The
 //   tables are built before the as-loaded cases run: call the library only
 //   inside run().
 // - before_init (optional): cases run in order on the family as loaded, before
@@ -61,6 +62,9 @@ class Guarded {
   bool guards_intact() const;
   // Values from `first` on still hold the pattern.
   bool unchanged_from(int first) const;
+  // The first `count` values hold the pattern halved (an arithmetic shift),
+  // the rest the pattern itself.
+  bool halved(int count) const;
 
  private:
   static constexpr int kGuard = 16;
@@ -121,6 +125,7 @@ struct Case {
   Codes expect = {};    // the codes run() must see, in order
   int writes = 0;       // leading output values an accepted frame may change
   bool copies = false;  // ... and they equal the input (bypass)
+  bool halves = false;  // the frame halves the first `writes` input values in place
 };
 
 struct Table {
@@ -168,9 +173,10 @@ class Walk {
   // Makes a frame call and checks its code, the guards, that a refused frame
   // (or one that may write nothing) left both buffers alone, and that an
   // accepted one wrote only its first `writes` output values (equal to the
-  // input if `copies`) and not its input. The buffers are refilled afterwards.
+  // input if `copies`) and not its input (or halved its first `writes` input
+  // values in place if `halves`). The buffers are refilled afterwards.
   bool frame(const std::string &what, const std::function<int()> &fn, int want, int writes,
-             bool copies = false);
+             bool copies = false, bool halves = false);
   bool failed() const { return failed_; }
 
  private:

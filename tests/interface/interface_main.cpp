@@ -130,6 +130,13 @@ bool Guarded::unchanged_from(int first) const {
   return std::equal(pattern_.begin() + first, pattern_.end(), data() + first);
 }
 
+bool Guarded::halved(int count) const {
+  count = std::clamp(count, 0, values_);
+  return std::equal(pattern_.begin(), pattern_.begin() + count, data(),
+                    [](int16_t p, int16_t v) { return v == static_cast<int16_t>(p >> 1); }) &&
+         unchanged_from(count);
+}
+
 // ---- Argument lists ----
 
 std::vector<int> lengths(int limit) {
@@ -183,7 +190,11 @@ class Driver {
     for (const Guarded *g : all) {
       if (g != nullptr && !g->guards_intact()) wrong.push_back("wrote outside a buffer");
     }
-    if (call.in_ && !call.in_->unchanged_from(0)) wrong.push_back("changed its input");
+    if (call.in_ && c.halves && c.writes > 0) {
+      if (!call.in_->halved(c.writes)) wrong.push_back("did not halve its input in place");
+    } else if (call.in_ && !call.in_->unchanged_from(0)) {
+      wrong.push_back("changed its input");
+    }
     for (auto &g : call.readonly_) {
       if (!g->unchanged_from(0)) wrong.push_back("changed a read-only buffer");
     }
@@ -264,11 +275,15 @@ bool Walk::null_buffer(const std::string &function,
 }
 
 bool Walk::frame(const std::string &what, const std::function<int()> &fn, int want, int writes,
-                 bool copies) {
+                 bool copies, bool halves) {
   if (!call(what, fn, want)) return false;
   std::vector<std::string> wrong;
   if (!in_->guards_intact() || !out_->guards_intact()) wrong.push_back("wrote outside a buffer");
-  if (!in_->unchanged_from(0)) wrong.push_back("changed its input");
+  if (halves && want >= 0 && writes > 0) {
+    if (!in_->halved(writes)) wrong.push_back("did not halve its input in place");
+  } else if (!in_->unchanged_from(0)) {
+    wrong.push_back("changed its input");
+  }
   if (want < 0 || writes == 0) {
     if (!out_->unchanged_from(0)) wrong.push_back("wrote its output");
   } else {

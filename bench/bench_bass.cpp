@@ -1,0 +1,60 @@
+// Benchmarks of the bass enhancement: each kernel alone over one 1024-pair
+// frame, and the module's whole frame (in-place halving, kernel, compressor)
+// per device mode, at 48 kHz.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "OndravaBE.h"
+#include "OndravaBE_arm9e.h"
+#include "bass_enhancement_alg.h"
+#include "bench_signal.h"
+
+namespace {
+
+// Arg: device mode, profile 1 of each; the kernel reads `input` and writes
+// its own output buffer, so every iteration sees the same frame.
+void BM_BassKernel(benchmark::State &state) {
+  static void (*const kKernels[])(BEMemStruct *) = {OndravaBEearphoneExe, OndravaBEMicroSpkExe,
+                                                    OndravaBEMixedExe};
+  const int mode = static_cast<int>(state.range(0));
+  auto input = bench::music(bench::kFramePairs * 2);
+  std::vector<int16_t> output(input.size());
+  BEMemStruct b{};
+  b.DeviceMode = static_cast<int16_t>(mode);
+  b.Profile = 1;
+  b.Gain = 25000;
+  mapCoeff44k_fixed(&b);
+  b.InBuf = input.data();
+  b.OutBuf = output.data();
+  b.FrameLength = bench::kFramePairs * 2;
+  for (auto _ : state) {
+    kKernels[mode](&b);
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_BassKernel)->DenseRange(0, 2)->ArgName("device");
+
+// Arg: device mode. The module halves the host's input in place, so each
+// iteration refills it first, as a host does.
+void BM_BassModuleFrame(benchmark::State &state) {
+  const auto music = bench::music(bench::kFramePairs * 2);
+  auto input = music;
+  std::vector<int16_t> output(input.size());
+  OndravaBEInit();
+  OndravaBEConfigALL(input.data(), output.data(), 0, bench::kFramePairs * 2, 1);
+  OndravaBEDeviceModeConfig(static_cast<int16_t>(state.range(0)));
+  OndravaBECoeffConfig();
+  for (auto _ : state) {
+    input = music;
+    OndravaBEExe();
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_BassModuleFrame)->DenseRange(0, 2)->ArgName("device");
+
+}  // namespace
