@@ -2,19 +2,21 @@
 // frames, shared by the LV2 and the LADSPA entry points.
 //
 // Ports, the same in both: 0 and 1 left and right in, 2 and 3 left and right
-// out, then one input per Control of the family, in order, and last the
-// latency (an output, in sample frames; last, so that a host that hands out
-// its arguments to the control ports in order, as sox does, gives them to the
-// settings).
+// out, then one input per Control of the family, in order, one output per
+// Meter, and last the latency (an output, in sample frames; last, so that a
+// host that hands out its arguments to the control ports in order, as sox
+// does, gives them to the settings).
 //
 // Each block's samples are rounded to 16 bits (half away from zero, saturated
 // to -32768..32767; NaN counts as 0) into the input half of a FIFO one frame
 // long, while the output half gives back the previous frame's result as
 // float (s / 32768, exact). When the frame is full the settings are read
-// from the control ports (rounded, held to their ranges; NaN counts as the
-// default), the family is reconfigured if any changed, and the library runs
-// the frame. The output is therefore the library's, frame for frame as
-// ondrava-fx runs it, delayed by one frame's sample pairs: the latency.
+// from the control ports (held to their ranges and, unless real, rounded
+// half away from zero; NaN counts as the default), the family is
+// reconfigured if any changed, and the library runs the frame. The output is
+// therefore the library's, frame for frame as ondrava-fx runs it, delayed by
+// one frame's sample pairs: the latency. A meter's audio passes through at
+// once (latency 0), and each full frame updates its meters.
 #pragma once
 
 #include <atomic>
@@ -35,8 +37,11 @@ inline constexpr size_t kMaxFamilies = 24, kMaxPorts = 32;
 // An LV2 plugin's URI is this and the family's name.
 inline constexpr const char *kUriBase = "urn:ondrava:";
 
-inline uint32_t latency_port(const Family &f) {
+inline uint32_t first_meter(const Family &f) {
   return kFirstControl + static_cast<uint32_t>(f.controls.size());
+}
+inline uint32_t latency_port(const Family &f) {
+  return first_meter(f) + static_cast<uint32_t>(f.meters.size());
 }
 inline uint32_t port_count(const Family &f) { return latency_port(f) + 1; }
 
@@ -72,12 +77,15 @@ class Instance {
   void activate();
   void run(uint32_t samples);
 
-  uint32_t latency() const { return pairs_; }
+  // In sample frames: one frame, or none for a meter.
+  uint32_t latency() const { return family_.measure != nullptr ? 0 : pairs_; }
 
  private:
   Instance(const Family &family, int rate_code, std::atomic<bool> *slot);
   bool read_settings();  // true if any setting changed
   void run_frame();
+  void exchange(const float *in_l, const float *in_r, float *out_l, float *out_r, uint32_t n);
+  void pass_through(const float *in_l, const float *in_r, float *out_l, float *out_r, uint32_t n);
 
   const Family &family_;
   std::atomic<bool> *slot_;
@@ -86,8 +94,8 @@ class Instance {
   uint32_t pos_ = 0;
   bool started_ = false;
   float **ports_ = nullptr;
-  int *settings_ = nullptr;
-  int16_t *in_ = nullptr, *out_ = nullptr;
+  double *settings_ = nullptr;
+  int16_t *in_ = nullptr, *out_ = nullptr;  // a meter's values in out_
 };
 
 }  // namespace ondrava::plugin

@@ -88,9 +88,17 @@ struct Plugins {
         const size_t i = kFirstControl + k;
         p.kinds[i] = LADSPA_PORT_CONTROL | LADSPA_PORT_INPUT;
         p.names[i] = c.name;
-        p.hints[i] = {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | LADSPA_HINT_INTEGER |
-                          default_hint(c),
+        p.hints[i] = {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE |
+                          (c.real ? 0 : LADSPA_HINT_INTEGER) | default_hint(c),
                       static_cast<LADSPA_Data>(c.min), static_cast<LADSPA_Data>(c.max)};
+      }
+      for (size_t k = 0; k < f->meters.size(); ++k) {
+        const Meter &m = f->meters[k];
+        const size_t i = first_meter(*f) + k;
+        p.kinds[i] = LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT;
+        p.names[i] = m.name;
+        p.hints[i] = {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | LADSPA_HINT_INTEGER,
+                      static_cast<LADSPA_Data>(m.min), static_cast<LADSPA_Data>(m.max)};
       }
       // Hosts find the latency by this name. A default lets a host that wants
       // a value for every control port (sox without -l) leave it out.

@@ -19,7 +19,7 @@ constexpr Control kControls[] = {
     {.symbol = "output", .name = "Output", .option = "--output", .max = 1, .def = 1, .named = true},
 };
 
-void configure(const Stream &s, const int *v) {
+void configure(const Stream &s, const double *v) {
   Ondrava3DConfigAll(static_cast<int16_t>(s.rate_code), static_cast<int16_t>(s.frame), nullptr,
                      nullptr, static_cast<int16_t>(v[0]), static_cast<int16_t>(v[1]), 0);
 }

@@ -20,10 +20,10 @@ constexpr Control kControls[] = {
      .unit = "db"},
 };
 
-void configure(const Stream &s, const int *v) {
+void configure(const Stream &s, const double *v) {
   OndravaCompSamplingRateConfig(&comp, s.rate_code);
   OndravaCompFrameLengConfig(&comp, s.frame);
-  OndravaCompOutGainConfig(&comp, v[0]);
+  OndravaCompOutGainConfig(&comp, static_cast<int>(v[0]));
 }
 
 int process(int16_t *in, int16_t *out) {

@@ -49,11 +49,11 @@ constexpr Control kControls[] = {
 };
 static_assert(std::size(kControls) == kOutputPath + 1);
 
-void configure(const Stream &s, const int *v) {
+void configure(const Stream &s, const double *v) {
   int16_t gains[8];
   for (int b = 0; b < 8; ++b) gains[b] = static_cast<int16_t>(v[kGain0 + b]);
-  OndravaMp3EQConfigAll(&eq, nullptr, nullptr, s.frame, s.rate_code, v[kPreset], v[kOutputPath],
-                        kUserCurve, gains);
+  OndravaMp3EQConfigAll(&eq, nullptr, nullptr, s.frame, s.rate_code, static_cast<int>(v[kPreset]),
+                        static_cast<int>(v[kOutputPath]), kUserCurve, gains);
 }
 
 int process(int16_t *in, int16_t *out) {

@@ -19,7 +19,7 @@ constexpr Control kControls[] = {
      .named = true},
 };
 
-void configure(const Stream &s, const int *v) {
+void configure(const Stream &s, const double *v) {
   OndravaREVERBConfigAll(nullptr, nullptr, static_cast<int16_t>(s.rate_code),
                          static_cast<int16_t>(s.frame), static_cast<int16_t>(v[0]));
 }

@@ -7,6 +7,7 @@
 //
 //   ondrava-lv2-ttl BUNDLE_DIR BINARY_FILE_NAME
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -52,13 +53,20 @@ int values_of(const Family &f, const Control &c) {
   }));
 }
 
+std::string number(double v) {
+  std::ostringstream s;
+  s.precision(9);
+  s << v;
+  return s.str();
+}
+
 // Whether ondrava-fx takes `value` for the control's option, the option's
 // other values at their controls' defaults.
-bool tool_takes(const fx::Registration &reg, const Family &f, const Control &c, int value) {
+bool tool_takes(const fx::Registration &reg, const Family &f, const Control &c, double value) {
   std::string words;
   for (const Control &o : f.controls) {
     if (std::string(o.option) != c.option) continue;
-    words += (words.empty() ? "" : ",") + std::to_string(o.index == c.index ? value : o.def);
+    words += (words.empty() ? "" : ",") + number(o.index == c.index ? value : o.def);
   }
   auto effect = reg.make();
   CLI::App app;
@@ -95,7 +103,7 @@ std::vector<Port> describe(const Family &f, const fx::Registration &reg) {
   const auto lists = effect->lists();
   if (effect->rates() != std::vector<int>(f.rates_hz.begin(), f.rates_hz.end()))
     fault(f, "rates differ from ondrava-fx " + reg.name + "'s, " + fx::rates_text(effect->rates()));
-  if (f.frame != effect->default_frame())
+  if (f.measure == nullptr && f.frame != effect->default_frame())
     fault(f, "frame " + std::to_string(f.frame) + ", ondrava-fx " + reg.name + "'s is " +
                  std::to_string(effect->default_frame()));
   if (f.frame <= 0 || f.frame % 2 != 0) fault(f, "a frame must be a positive even length");
@@ -125,26 +133,30 @@ std::vector<Port> describe(const Family &f, const fx::Registration &reg) {
       }
       std::map<int, std::string> by_number;
       for (const auto &v : list->values) by_number[v.number] = v.name;
-      if (c.extra_label != nullptr && !by_number.emplace(c.max, c.extra_label).second)
+      const int lo = static_cast<int>(c.min), hi = static_cast<int>(c.max);
+      if (c.extra_label != nullptr && !by_number.emplace(hi, c.extra_label).second)
         fault(f, where + "the extra label's value is in the option's list");
-      std::string def_name = opt->get_default_str();
-      const bool covers = by_number.size() == static_cast<size_t>(c.max - c.min + 1) &&
-                          by_number.begin()->first == c.min && by_number.rbegin()->first == c.max;
+      const std::string def_name = opt->get_default_str();
+      const bool covers = by_number.size() == static_cast<size_t>(hi - lo + 1) &&
+                          by_number.begin()->first == lo && by_number.rbegin()->first == hi;
       if (!covers)
-        fault(f, where + "range " + std::to_string(c.min) + ".." + std::to_string(c.max) +
+        fault(f, where + "range " + number(c.min) + ".." + number(c.max) +
                      " is not the numbers of " + c.option + "'s list");
-      if (by_number.count(c.def) == 0 || by_number[c.def] != def_name)
+      const int def = static_cast<int>(c.def);
+      if (by_number.count(def) == 0 || by_number[def] != def_name)
         fault(f, where + "default differs from " + c.option + "'s, " + def_name);
       port.labels.assign(by_number.begin(), by_number.end());
     } else {
       const bool range_ok = tool_takes(reg, f, c, c.min) && tool_takes(reg, f, c, c.max) &&
                             !tool_takes(reg, f, c, c.min - 1) && !tool_takes(reg, f, c, c.max + 1);
       if (!range_ok)
-        fault(f, where + "ondrava-fx takes another range than " + std::to_string(c.min) + ".." +
-                     std::to_string(c.max) + " for " + c.option);
+        fault(f, where + "ondrava-fx takes another range than " + number(c.min) + ".." +
+                     number(c.max) + " for " + c.option);
       const std::string def = opt->get_default_str();
-      if (count == 1 && def != std::to_string(c.def))
-        fault(f, where + "default " + std::to_string(c.def) + ", " + c.option + "'s is " + def);
+      const bool def_ok =
+          c.real ? !def.empty() && std::abs(std::stod(def) - c.def) < 1e-6 : def == number(c.def);
+      if (count == 1 && !def_ok)
+        fault(f, where + "default " + number(c.def) + ", " + c.option + "'s is " + def);
     }
     ports.push_back(port);
   }
@@ -157,7 +169,7 @@ std::string uri(const Family &f) {
 
 void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
                   const std::vector<Port> &ports) {
-  const int pairs = f.frame / 2;
+  const int pairs = f.frame / 2, latency = f.measure != nullptr ? 0 : pairs;
   std::vector<std::string> blocks;  // one per port, in index order
   const auto port = [&](const char *kind, const char *symbol, const std::string &name) {
     std::ostringstream b;
@@ -173,9 +185,10 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
   for (const Port &p : ports) {
     const Control &c = *p.control;
     std::ostringstream b;
-    b << " ;\n        lv2:default " << c.def << " ;\n        lv2:minimum " << c.min
-      << " ;\n        lv2:maximum " << c.max << " ;\n        lv2:portProperty lv2:integer"
-      << (c.named ? ", lv2:enumeration" : "");
+    b << " ;\n        lv2:default " << number(c.def) << " ;\n        lv2:minimum " << number(c.min)
+      << " ;\n        lv2:maximum " << number(c.max);
+    if (!c.real)
+      b << " ;\n        lv2:portProperty lv2:integer" << (c.named ? ", lv2:enumeration" : "");
     if (c.unit != nullptr) b << " ;\n        units:unit units:" << c.unit;
     for (size_t k = 0; k < p.labels.size(); ++k)
       b << (k == 0 ? " ;\n        lv2:scalePoint " : " , ") << "[ rdfs:label "
@@ -183,19 +196,27 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
     b << " ;\n        rdfs:comment " << quoted(p.comment);
     *port("lv2:ControlPort, lv2:InputPort", c.symbol, c.name) += b.str();
   }
+  for (const auto &m : f.meters)
+    *port("lv2:ControlPort, lv2:OutputPort", m.symbol, m.name) +=
+        " ;\n        lv2:minimum " + std::to_string(m.min) + " ;\n        lv2:maximum " +
+        std::to_string(m.max) + " ;\n        lv2:portProperty lv2:integer";
   *port("lv2:ControlPort, lv2:OutputPort", "latency", "Latency") +=
       " ;\n        lv2:designation lv2:latency ;\n"
       "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
       "        lv2:minimum 0 ;\n        lv2:maximum " +
-      std::to_string(pairs) + " ;\n        units:unit units:frame";
+      std::to_string(latency) + " ;\n        units:unit units:frame";
 
   o << "\n"
     << uri(f) << "\n    a lv2:Plugin, lv2:" << f.lv2_class << " ;\n"
     << "    doap:name " << quoted(f.title) << " ;\n"
     << "    rdfs:comment "
-    << quoted(reg.description + ". Gives the output of ondrava-fx " + reg.name +
-              " with the same settings, bit for bit, " + std::to_string(pairs) +
-              " sample pairs later (one frame of the module).")
+    << quoted(reg.description + ". " +
+              (f.measure != nullptr
+                   ? "The audio passes through unchanged; the meters follow it every " +
+                         std::to_string(pairs) + " sample pairs."
+                   : "Gives the output of ondrava-fx " + reg.name +
+                         " with the same settings, bit for bit, " + std::to_string(pairs) +
+                         " sample pairs later (one frame of the module)."))
     << " ;\n"
     << "    lv2:optionalFeature lv2:hardRTCapable, log:log, urid:map ;\n"
     << "    lv2:port [\n";
