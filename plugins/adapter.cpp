@@ -155,7 +155,7 @@ bool Instance::read_settings() {
 void Instance::run_frame() {
   const bool changed = read_settings();
   if (!started_) {
-    family_.init();
+    family_.init(stream_);
     family_.configure(stream_, settings_);
     started_ = true;
   } else if (changed) {

@@ -37,6 +37,7 @@ struct Control {
   bool named = false;                 // takes the names of the option's --list: an enumeration
   const char *extra_label = nullptr;  // a label for `max` beyond the option's list
   bool real = false;                  // not rounded to a whole number
+  const char *needs = nullptr;        // an option ondrava-fx wants beside this one ("--device")
   const char *unit = nullptr;         // LV2 unit name ("db"), if any
   const char *comment = nullptr;      // for hosts; without one, the option's help
 };
@@ -65,14 +66,14 @@ struct Family {
   // Library calls, made from the audio thread at frame boundaries; none may
   // allocate, lock or do I/O. `settings` holds one value per control, each
   // within its range (and whole unless the control is real).
-  void (*init)();                                             // the module's Init
+  void (*init)(const Stream &);                               // the module's Init
   void (*configure)(const Stream &, const double *settings);  // after init; when a setting changed
   int (*process)(int16_t *in, int16_t *out);  // one frame; non-zero: the module refused it
   // A meter instead: the audio passes through unchanged and at once; each
   // frame, `measure` (in place of `process`) reads it and writes one value
   // per meter into `values`, which go to the meters' output ports.
   std::span<const Meter> meters = {};
-  int (*measure)(const int16_t *frame, int16_t *values) = nullptr;
+  int (*measure)(int16_t *frame, int16_t *values) = nullptr;
   // The library state the family runs on, where other families' plugins
   // run on it too ("the chorus and vibrato delay line"): one of them at a time.
   const char *shared_state = nullptr;
@@ -87,5 +88,8 @@ struct Registrar {
 
 }  // namespace ondrava::plugin
 
-#define ONDRAVA_PLUGIN(family) \
-  static const ::ondrava::plugin::Registrar ondrava_plugin_registrar_(family)
+#define ONDRAVA_PLUGIN_CAT2(a, b) a##b
+#define ONDRAVA_PLUGIN_CAT(a, b) ONDRAVA_PLUGIN_CAT2(a, b)
+#define ONDRAVA_PLUGIN(family)                                                            \
+  static const ::ondrava::plugin::Registrar ONDRAVA_PLUGIN_CAT(ondrava_plugin_registrar_, \
+                                                               __LINE__)(family)

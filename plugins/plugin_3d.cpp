@@ -37,7 +37,7 @@ const ondrava::plugin::Family kFamily{
     .rates_hz = kRates,
     .frame = 2048,
     .controls = kControls,
-    .init = [] { Ondrava3DInit(); },
+    .init = [](const Stream &) { Ondrava3DInit(); },
     .configure = configure,
     .process = process,
 };

@@ -40,7 +40,7 @@ const ondrava::plugin::Family kFamily{
     .rates_hz = kRates,
     .frame = 2048,
     .controls = kControls,
-    .init = [] { OndravaCompInit(&comp); },
+    .init = [](const Stream &) { OndravaCompInit(&comp); },
     .configure = configure,
     .process = process,
 };

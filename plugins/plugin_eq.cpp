@@ -70,7 +70,7 @@ const ondrava::plugin::Family kFamily{
     .rates_hz = kRates,
     .frame = 2048,
     .controls = kControls,
-    .init = [] { OndravaMp3EQInit(&eq); },
+    .init = [](const Stream &) { OndravaMp3EQInit(&eq); },
     .configure = configure,
     .process = process,
 };

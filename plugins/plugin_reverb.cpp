@@ -37,7 +37,7 @@ const ondrava::plugin::Family kFamily{
     .rates_hz = kRates,
     .frame = 2048,
     .controls = kControls,
-    .init = [] { OndravaREVERBInit(); },
+    .init = [](const Stream &) { OndravaREVERBInit(); },
     .configure = configure,
     .process = process,
 };

@@ -68,10 +68,16 @@ bool tool_takes(const fx::Registration &reg, const Family &f, const Control &c, 
     if (std::string(o.option) != c.option) continue;
     words += (words.empty() ? "" : ",") + number(o.index == c.index ? value : o.def);
   }
+  std::vector<std::string> args{words, c.option};  // CLI11 parses a reversed list
+  for (const Control &o : f.controls) {
+    if (c.needs != nullptr && o.option == std::string(c.needs)) {
+      args.push_back(number(o.def));
+      args.push_back(o.option);
+    }
+  }
   auto effect = reg.make();
   CLI::App app;
   effect->add_options(app);
-  std::vector<std::string> args{words, c.option};  // CLI11 parses a reversed list
   try {
     app.parse(args);
     return true;

@@ -32,10 +32,21 @@ CASES = [
     ("reverb", ["--room", "large"], {"room": 3}),
     ("reverb", [], {}),  # the defaults agree
     ("compressor", ["--out-gain", "-6"], {"out_gain": -6}),
+    ("bass", ["--preset", "upper"], {"preset": 2}),
+    ("bass", ["--device", "speaker", "--profile", "2", "--gain", "0.5"],
+     {"preset": 3, "device": 1, "profile": 2, "gain": 0.5}),
+    ("clarity", [], {}),  # the full variant at 44100 Hz, the light one at 48000 Hz
+    ("externalize", ["--output", "earphone"], {"output": 1}),
+    ("flanger", [], {}),
+    ("chorus", [], {}),
+    ("tremolo", [], {}),
+    ("wahwah", [], {}),
 ]
+# Plugins with nothing to render here (the meter's bars are checked in process).
+ALSO = ["meter", "vibrato"]
 RATES = [48000, 44100]
 BLOCKS = [64, 1000, 4096]
-FAMILIES = sorted({c[0] for c in CASES})
+FAMILIES = sorted({c[0] for c in CASES} | set(ALSO))
 
 
 def check(cond, what):
@@ -163,13 +174,13 @@ def render_case(args):
     out = os.path.join(tmp, name + ".wav")
     info = described[family]
     if host == "ffmpeg":
-        c = "|".join("%s=%d" % kv for kv in controls.items())
+        c = "|".join("%s=%g" % kv for kv in controls.items())
         af = "asetnsamples=n=%d:p=0,lv2=p=urn\\\\:ondrava\\\\:%s%s" % (block, family,
                                                                     ":c=" + c if c else "")
         cmd = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", src,
                "-af", af, "-c:a", "pcm_s16le", out]
     else:
-        values = [str(controls.get(p["symbol"], int(float(p["default"])))) for p in info["controls"]]
+        values = ["%g" % controls.get(p["symbol"], float(p["default"])) for p in info["controls"]]
         # sox's buffer counts samples of all channels.
         cmd = ["sox", "--buffer", str(2 * block), "-D", src, out, "ladspa", "ondrava.so",
                "ondrava_" + family, *values]
@@ -202,6 +213,10 @@ def check_refusals(env, tmp):
              "ondrava.so", "ondrava_reverb", "2"], env=env)
     check(r.returncode != 0 and "ondrava reverb: already running in this process" in r.stderr,
           "sox with two reverbs: exit %d, %s" % (r.returncode, r.stderr))
+    r = run(ff + [uri + "chorus," + uri + "vibrato", out], env=env)
+    check(r.returncode != 0 and "ondrava vibrato: already running in this process: the library "
+          "keeps one delay line of the chorus and vibrato" in r.stderr,
+          "ffmpeg with a chorus and a vibrato: exit %d, %s" % (r.returncode, r.stderr))
     src8k = os.path.join(tmp, "in-8000.wav")
     write_input(src8k, 8000)
     r = run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", src8k,
