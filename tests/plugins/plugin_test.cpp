@@ -362,4 +362,30 @@ TEST(PluginInstances, RatesWithoutTablesAreRefused) {
   EXPECT_TRUE(Host::lv2("urn:ondrava:reverb", 44100)) << "the refusals left the slot free";
 }
 
+// The meter passes the audio through at once and its bars follow a sine's
+// band: the tallest bar climbs with the frequency.
+TEST(PluginMeter, PassesTheAudioAndItsBarsFollowTheSine) {
+  constexpr uint32_t kBars = 19, kMeterPorts = 4 + kBars + 1;
+  Host h = Host::lv2("urn:ondrava:meter", 44100);
+  ASSERT_TRUE(h);
+  std::vector<float> ports(kMeterPorts - 4, -1.0f);
+  h.start(ports);
+  int last_tallest = -1;
+  for (double hz : {300.0, 2000.0, 12000.0}) {
+    std::vector<int16_t> in(2 * 4096);
+    for (size_t i = 0; i < in.size() / 2; ++i)
+      in[2 * i] = in[2 * i + 1] =
+          static_cast<int16_t>(std::lround(20000 * std::sin(2 * M_PI * hz * i / 44100)));
+    const auto x = as_float(in);
+    std::vector<int16_t> out;
+    h.block(x.data(), 4096, out);
+    EXPECT_EQ(out, in) << "the audio at " << hz << " Hz, unchanged and not delayed";
+    const auto tallest = std::max_element(ports.begin(), ports.begin() + kBars) - ports.begin();
+    EXPECT_GT(ports[static_cast<size_t>(tallest)], 8) << hz << " Hz";
+    EXPECT_GT(tallest, last_tallest) << hz << " Hz";
+    last_tallest = static_cast<int>(tallest);
+  }
+  EXPECT_EQ(ports[kBars], 0.0f) << "no latency";
+}
+
 }  // namespace
