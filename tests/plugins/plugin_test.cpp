@@ -60,12 +60,7 @@ class Host {
       log_feature.vprintf = keep_vlog;
       const LV2_Feature map_f{LV2_URID__map, &map}, log_f{LV2_LOG__log, &log_feature};
       const LV2_Feature *features[] = {&map_f, &log_f, nullptr};
-      LV2_Handle handle = d->instantiate(d, rate, "", log != nullptr ? features : nullptr);
-      if (handle == nullptr) return h;
-      h.connect_ = [d, handle](uint32_t p, float *data) { d->connect_port(handle, p, data); };
-      h.activate_ = [d, handle] { d->activate(handle); };
-      h.run_ = [d, handle](uint32_t n) { d->run(handle, n); };
-      h.cleanup_ = [d, handle] { d->cleanup(handle); };
+      h.bind(d, d->instantiate(d, rate, "", log != nullptr ? features : nullptr));
     }
     return h;
   }
@@ -73,12 +68,7 @@ class Host {
     Host h;
     for (unsigned long i = 0; const LADSPA_Descriptor *d = ladspa_descriptor(i); ++i) {
       if (label != d->Label) continue;
-      LADSPA_Handle handle = d->instantiate(d, rate);
-      if (handle == nullptr) return h;
-      h.connect_ = [d, handle](uint32_t p, float *data) { d->connect_port(handle, p, data); };
-      h.activate_ = [d, handle] { d->activate(handle); };
-      h.run_ = [d, handle](uint32_t n) { d->run(handle, n); };
-      h.cleanup_ = [d, handle] { d->cleanup(handle); };
+      h.bind(d, d->instantiate(d, rate));
     }
     return h;
   }
@@ -138,6 +128,15 @@ class Host {
 
  private:
   Host() = default;
+  // An LV2 or a LADSPA instance, or nothing for a refused one.
+  template <class Descriptor>
+  void bind(const Descriptor *d, void *handle) {
+    if (handle == nullptr) return;
+    connect_ = [d, handle](uint32_t p, float *data) { d->connect_port(handle, p, data); };
+    activate_ = [d, handle] { d->activate(handle); };
+    run_ = [d, handle](uint32_t n) { d->run(handle, n); };
+    cleanup_ = [d, handle] { d->cleanup(handle); };
+  }
   static int16_t to16(float x) {
     const float v = x * 32768.0f;
     EXPECT_EQ(v, std::floor(v)) << "an output sample that is not a 16-bit value";
