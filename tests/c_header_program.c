@@ -61,6 +61,14 @@ int main(void) {
     OndravaExtConfigAll(in, out, 1, 4, 1, 0);
     if (OndravaExtExe() != 0 || out[3] != -4) return 1;
   }
+  {
+    /* The movie mode, and one of its exported tables read as C data. */
+    static int16_t pcm[64];
+    if (OndravaVLMVInit() != 0) return 1;
+    if (OndravaVLMVConfigAll(pcm, pcm, 1, 64, 1, 1) != 0) return 1;
+    if (OndravaVLMVExe() != 0 || pcm[0] != 0) return 1;
+    if (fir_d_vlmv_spk[17] != 15918 || AM_vlmv[6][0] != 27025) return 1;
+  }
   printf("c host ok\n");
   return 0;
 }

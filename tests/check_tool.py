@@ -185,6 +185,8 @@ def refusals(fx, tmp, mono):
         (("bass", "--preset", "deep", "--device", "mixed", mono, target), 2, "--device"),
         (("bass", "--gain", "0.5", mono, target), 2, "--device"),
         (("bass", "--device", "mixed", "--gain", "2", mono, target), 2, "--gain 2"),
+        (("movie", "--frame", "2306", mono, target), 2, "--frame 2306"),
+        (("movie", "--output", "surround", mono, target), 2, "--output surround"),
     ]
     before = read_bytes(source)
     for args, code, named in cases:
@@ -372,13 +374,17 @@ def names_and_formats(fx, tmp, mono):
     fx.ok("3d", "--mode", "dynamic", "--output", "speaker", mono, by_name)
     check(read_bytes(by_number) == read_bytes(by_name), "3d modes and outputs by name")
     for effect, line in (("eq", "1  rock"), ("eq", "14  scoop"), ("3d", "4  speaker"),
-                         ("3d", "0  speaker"), ("reverb", "3  large")):
+                         ("3d", "0  speaker"), ("reverb", "3  large"), ("movie", "1  updownmix")):
         r = fx.ok(effect, "--list")
         check(line in r.stdout, "%s --list shows %r" % (effect, line))
     r = fx.ok("eq", "--help")
     check("8000 Hz" in r.stdout and "12000 Hz" in r.stdout, "eq --help gives rates and bands")
     r = fx.ok("3d", "--help")
     check("16000 Hz" in r.stdout and "8000 Hz" not in r.stdout, "3d --help gives its rates")
+    # Widening takes longer frames than the up/down-mix.
+    fx.ok("movie", "--output", "widening", "--frame", "8192", mono, by_number)
+    fx.ok("movie", "--output", "0", "--frame", "8192", mono, by_name)
+    check(read_bytes(by_number) == read_bytes(by_name), "movie outputs by name and number")
 
     magic = {"x.flac": b"fLaC", "x.aiff": b"FORM", "x.w64": b"riff", "x.wav": b"RIFF",
              "x.WAV": b"RIFF", "x": b"RIFF"}
@@ -420,16 +426,17 @@ def tail_and_info(fx, tmp, mono):
 
     r = fx.ok("info", src)
     check("16000 Hz" in r.stdout and "stereo" in r.stdout and "0:00.20" in r.stdout
-          and {"3d", "bass", "clarity", "compressor", "eq", "externalize", "meter", "reverb", "wahwah"}
+          and {"3d", "bass", "clarity", "compressor", "eq", "externalize", "meter", "movie",
+               "reverb", "wahwah"}
           <= listed_effects(r.stdout),
           "info: %r" % r.stdout)
     low = os.path.join(tmp, "low8k.wav")
     write_wav(low, 8000, 1, [0] * 80)
     r = fx.ok("info", low)
     at8k = takers(r.stdout)
-    check({"bass", "clarity", "compressor", "eq", "flanger", "meter", "tremolo"} <= set(at8k)
-          and not {"3d", "externalize", "reverb", "wahwah"} & set(at8k) and at8k == sorted(at8k),
-          "info at 8000 Hz: %r" % r.stdout)
+    check({"bass", "clarity", "compressor", "eq", "flanger", "meter", "movie", "tremolo"}
+          <= set(at8k) and not {"3d", "externalize", "reverb", "wahwah"} & set(at8k)
+          and at8k == sorted(at8k), "info at 8000 Hz: %r" % r.stdout)
     r = fx.ok("3d", "--print-response", "--rate", "16000")
     check(r.stdout.startswith("3d filter paths at 16000 Hz") and "surround" in r.stdout,
           "3d --print-response needs no files")
