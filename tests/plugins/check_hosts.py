@@ -37,6 +37,8 @@ CASES = [
      {"preset": 3, "device": 1, "profile": 2, "gain": 0.5}),
     ("clarity", [], {}),  # the full variant at 44100 Hz, the light one at 48000 Hz
     ("externalize", ["--output", "earphone"], {"output": 1}),
+    ("movie", ["--output", "updownmix"], {}),
+    ("movie", ["--output", "widening"], {"output": 0}),
     ("flanger", [], {}),
     ("chorus", [], {}),
     ("tremolo", [], {}),
