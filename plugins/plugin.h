@@ -61,7 +61,7 @@ struct Family {
   const char *lv2_class;  // LV2 plugin class ("ReverbPlugin")
   unsigned long ladspa_id;
   std::span<const int> rates_hz;  // the rates the effect takes
-  int frame;                      // values per frame: ondrava-fx's default frame
+  int frame;  // values per frame: ondrava-fx's default frame (a meter's: the values it reads)
   std::span<const Control> controls;
   // Library calls, made from the audio thread at frame boundaries; none may
   // allocate, lock or do I/O. `settings` holds one value per control, each
