@@ -378,30 +378,17 @@ ONDRAVA_AVX2 void biquad_cascade_avx2(int16_t *buf, int pairs,
     biquad_cascade_portable(buf, pairs, coef, hist, stride, sections);
     return;
   }
+  // The equalizer runs eight sections, the single-section kernels one; other
+  // counts, which no module runs, keep the portable form.
   switch (sections) {
     case 1:
       cascade<1>(buf, pairs, coef, hist, stride);
       break;
-    case 2:
-      cascade<2>(buf, pairs, coef, hist, stride);
-      break;
-    case 3:
-      cascade<3>(buf, pairs, coef, hist, stride);
-      break;
-    case 4:
-      cascade<4>(buf, pairs, coef, hist, stride);
-      break;
-    case 5:
-      cascade<5>(buf, pairs, coef, hist, stride);
-      break;
-    case 6:
-      cascade<6>(buf, pairs, coef, hist, stride);
-      break;
-    case 7:
-      cascade<7>(buf, pairs, coef, hist, stride);
+    case kBands:
+      cascade<kBands>(buf, pairs, coef, hist, stride);
       break;
     default:
-      cascade<8>(buf, pairs, coef, hist, stride);
+      biquad_cascade_portable(buf, pairs, coef, hist, stride, sections);
       break;
   }
 }

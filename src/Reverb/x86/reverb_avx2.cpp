@@ -26,7 +26,7 @@ namespace ondrava::reverb {
 namespace {
 
 constexpr int kGroup = 16;      // pairs per vector step
-constexpr int kMaxChunk = 256;  // pairs per chunk at most
+constexpr int kMaxChunk = 128;  // pairs per chunk at most
 constexpr int kPadded = kMaxChunk + kGroup;
 
 // Per chunk: the lines' samples read (allpass_in, oldest), the all-pass
