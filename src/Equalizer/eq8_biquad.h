@@ -4,9 +4,11 @@
 #ifndef EQ8_BIQUAD_H
 #define EQ8_BIQUAD_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "eq8_arm9e.h"
+#include "forms_util.h"
 
 namespace ondrava::eq {
 
@@ -29,6 +31,22 @@ void biquad_cascade_avx2(int16_t *buf, int pairs, const sEqFilterCoefficients_fi
                          sEqBuffer_fixed *hist, int stride, int sections);
 void biquad_cascade_neon(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
                          sEqBuffer_fixed *hist, int stride, int sections);
+
+// True when the frame, the sections' histories and their coefficients share
+// no byte: the fast forms, which run every section at once, need that (and
+// run the portable form otherwise).
+inline bool cascade_apart(const int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
+                          const sEqBuffer_fixed *hist, int stride, int sections) {
+  using forms::disjoint;
+  const size_t frame = sizeof *buf * 2 * static_cast<size_t>(pairs);
+  const size_t histories = sizeof *hist * static_cast<size_t>(sections);
+  const size_t coefficients = sizeof *coef * static_cast<size_t>(sections);
+  return disjoint(buf, frame, hist, histories) && disjoint(buf, frame, hist + stride, histories) &&
+         disjoint(buf, frame, coef, coefficients) &&
+         disjoint(hist, histories, hist + stride, histories) &&
+         disjoint(coef, coefficients, hist, histories) &&
+         disjoint(coef, coefficients, hist + stride, histories);
+}
 
 // The whole of iir_fixed2 over a [2][kBands] history array.
 int biquad_stereo(int16_t *buf, sEqBuffer_fixed *hist, const sEqFilterCoefficients_fixed *coef,

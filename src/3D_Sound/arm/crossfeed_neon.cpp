@@ -1,15 +1,14 @@
 // Cross-feed FIR pair, NEON form.
 //
 // The same three steps as the portable form. Sums and differences are made
-// four pairs at a time. The filter runs over chunks of output pairs: the
-// chunk's window is split into its sum values and its difference values, and
-// eight outputs advance together, tap by tap, with widening multiply-adds
-// into 32-bit lanes (the sums wrap exactly as the portable form's do, in any
-// order). Scaling and rounding use the same saturating steps on four lanes.
+// four pairs at a time; the filter is the shared NEON pieces
+// (common/arm/fir_neon.h) over chunks of output pairs; scaling and rounding
+// use the same saturating steps on four lanes.
 #include <arm_neon.h>
 
 #include <cstring>
 
+#include "arm/fir_neon.h"
 #include "crossfeed_fir.h"
 #include "forms_util.h"
 
@@ -75,18 +74,11 @@ inline int16x4x2_t output_pairs(int32x4_t acc_d, int32x4_t acc_c) {
 template <int kTaps>
 void filter_chunk(int16_t *out, const int16_t *filter_d, const int16_t *filter_c, int n) {
   for (int q = 0; q < n; q += kBlock) {
-    int32x4_t d0 = vdupq_n_s32(0), d1 = d0, c0 = d0, c1 = d0;
-    for (int j = 0; j < kTaps; ++j) {
-      const int16x8_t s = vld1q_s16(sums + q + j);
-      const int16x8_t d = vld1q_s16(diffs + q + j);
-      d0 = vmlal_n_s16(d0, vget_low_s16(s), filter_d[j]);
-      d1 = vmlal_high_n_s16(d1, s, filter_d[j]);
-      c0 = vmlal_n_s16(c0, vget_low_s16(d), filter_c[j]);
-      c1 = vmlal_high_n_s16(c1, d, filter_c[j]);
-    }
+    const forms::neon::EightSums s =
+        forms::neon::eight_sums<kTaps>(sums, diffs, filter_d, filter_c, q);
     int16_t result[2 * kBlock];
-    vst2_s16(result, output_pairs(d0, c0));
-    vst2_s16(result + kBlock, output_pairs(d1, c1));
+    vst2_s16(result, output_pairs(s.a_lo, s.b_lo));
+    vst2_s16(result + kBlock, output_pairs(s.a_hi, s.b_hi));
     const int m = n - q < kBlock ? n - q : kBlock;
     std::memcpy(out + 2 * q, result, sizeof *result * 2 * static_cast<size_t>(m));
   }
@@ -103,19 +95,8 @@ void filter_frame(int16_t *frame, const int16_t *filter_d, const int16_t *filter
     const int n = pairs - c < kChunkPairs ? static_cast<int>(pairs - c) : kChunkPairs;
     // Output pairs c .. c + n - 1 read stored pairs c .. c + n + kTaps - 2.
     const int window = n + kTaps - 1;
-    const int16_t *stored = mid + 2 * c;
-    int k = 0;
-    for (; k + 8 <= window; k += 8) {
-      const int16x8x2_t p = vld2q_s16(stored + 2 * k);
-      vst1q_s16(sums + k, p.val[0]);
-      vst1q_s16(diffs + k, p.val[1]);
-    }
-    for (; k < window; ++k) {
-      sums[k] = stored[2 * k];
-      diffs[k] = stored[2 * k + 1];
-    }
     const int end = (n + kBlock - 1) / kBlock * kBlock + kTaps;
-    for (; k < end; ++k) sums[k] = diffs[k] = 0;
+    forms::neon::split_pairs(mid + 2 * c, window, end, sums, diffs);
     filter_chunk<kTaps>(frame + 2 * c, filter_d, filter_c, n);
   }
 
@@ -138,15 +119,7 @@ void filter_with_gain(int16_t *frame, const int16_t *filter_d, const int16_t *fi
 
 void run_neon(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
               int32_t len, int taps, DiffGain gain) {
-  const size_t frame_bytes = sizeof *frame * static_cast<size_t>(len);
-  const size_t mid_bytes = sizeof *mid * static_cast<size_t>(working_values(taps, len));
-  const size_t tap_bytes = sizeof *filter_d * static_cast<size_t>(taps);
-  using forms::disjoint;
-  if (!disjoint(frame, frame_bytes, mid, mid_bytes) ||
-      !disjoint(filter_d, tap_bytes, frame, frame_bytes) ||
-      !disjoint(filter_c, tap_bytes, frame, frame_bytes) ||
-      !disjoint(filter_d, tap_bytes, mid, mid_bytes) ||
-      !disjoint(filter_c, tap_bytes, mid, mid_bytes)) {
+  if (!buffers_apart(frame, filter_d, filter_c, mid, len, taps)) {
     run_portable(frame, filter_d, filter_c, mid, len, taps, gain);
     return;
   }

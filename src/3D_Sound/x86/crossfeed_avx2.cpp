@@ -94,15 +94,7 @@ ONDRAVA_AVX2 void filter_with_gain(int16_t *frame, const int16_t *filter_d, cons
 
 ONDRAVA_AVX2 void run_avx2(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c,
                            int16_t *mid, int32_t len, int taps, DiffGain gain) {
-  const size_t frame_bytes = sizeof *frame * static_cast<size_t>(len);
-  const size_t mid_bytes = sizeof *mid * static_cast<size_t>(working_values(taps, len));
-  const size_t tap_bytes = sizeof *filter_d * static_cast<size_t>(taps);
-  using forms::disjoint;
-  if (!disjoint(frame, frame_bytes, mid, mid_bytes) ||
-      !disjoint(filter_d, tap_bytes, frame, frame_bytes) ||
-      !disjoint(filter_c, tap_bytes, frame, frame_bytes) ||
-      !disjoint(filter_d, tap_bytes, mid, mid_bytes) ||
-      !disjoint(filter_c, tap_bytes, mid, mid_bytes)) {
+  if (!buffers_apart(frame, filter_d, filter_c, mid, len, taps)) {
     run_portable(frame, filter_d, filter_c, mid, len, taps, gain);
     return;
   }

@@ -170,15 +170,7 @@ void cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
 void biquad_cascade_neon(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
                          sEqBuffer_fixed *hist, int stride, int sections) {
   if (pairs <= 0 || sections < 1 || sections > kBands) return;
-  using forms::disjoint;
-  const size_t frame = sizeof *buf * 2 * static_cast<size_t>(pairs);
-  const size_t histories = sizeof *hist * static_cast<size_t>(sections);
-  const size_t coefficients = sizeof *coef * static_cast<size_t>(sections);
-  if (!disjoint(buf, frame, hist, histories) || !disjoint(buf, frame, hist + stride, histories) ||
-      !disjoint(buf, frame, coef, coefficients) ||
-      !disjoint(hist, histories, hist + stride, histories) ||
-      !disjoint(coef, coefficients, hist, histories) ||
-      !disjoint(coef, coefficients, hist + stride, histories)) {
+  if (!cascade_apart(buf, pairs, coef, hist, stride, sections)) {
     biquad_cascade_portable(buf, pairs, coef, hist, stride, sections);
     return;
   }

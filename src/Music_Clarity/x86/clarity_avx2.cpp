@@ -18,28 +18,15 @@
 #include "clarity_forms.h"
 #include "clarity_state.h"
 #include "forms_util.h"
+#include "x86/sat_avx2.h"
 
 namespace ondrava::clarity {
 namespace {
 
 constexpr int kDepth = 4;  // steps from a pair's input to its output
 
-ONDRAVA_AVX2 inline __m256i limit_of(__m256i a) {
-  return _mm256_xor_si256(_mm256_srai_epi32(a, 31), _mm256_set1_epi32(INT32_MAX));
-}
-
-// sat_add32 of eight lanes.
-ONDRAVA_AVX2 inline __m256i sat_add(__m256i a, __m256i b) {
-  const __m256i s = _mm256_add_epi32(a, b);
-  const __m256i overflow = _mm256_and_si256(_mm256_xor_si256(a, s), _mm256_xor_si256(b, s));
-  return _mm256_blendv_epi8(s, limit_of(a), _mm256_srai_epi32(overflow, 31));
-}
-
-// sat_add32(a, a).
-ONDRAVA_AVX2 inline __m256i sat_double(__m256i a) {
-  const __m256i s = _mm256_add_epi32(a, a);
-  return _mm256_blendv_epi8(s, limit_of(a), _mm256_srai_epi32(_mm256_xor_si256(a, s), 31));
-}
+using forms::avx2::sat_add;
+using forms::avx2::sat_double;
 
 ONDRAVA_AVX2 inline __m256i sat16(__m256i v) {
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767));

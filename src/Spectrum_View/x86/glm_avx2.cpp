@@ -10,27 +10,13 @@
 
 #include "forms_util.h"
 #include "glm_state.h"
+#include "x86/sat_avx2.h"
 
 namespace ondrava::glm {
 namespace {
 
-ONDRAVA_AVX2 inline __m256i limit_of(__m256i a) {
-  return _mm256_xor_si256(_mm256_srai_epi32(a, 31), _mm256_set1_epi32(INT32_MAX));
-}
-
-// sat_add32 of eight lanes.
-ONDRAVA_AVX2 inline __m256i sat_add(__m256i a, __m256i b) {
-  const __m256i s = _mm256_add_epi32(a, b);
-  const __m256i overflow = _mm256_and_si256(_mm256_xor_si256(a, s), _mm256_xor_si256(b, s));
-  return _mm256_blendv_epi8(s, limit_of(a), _mm256_srai_epi32(overflow, 31));
-}
-
-// sat_sub32 of eight lanes.
-ONDRAVA_AVX2 inline __m256i sat_sub(__m256i a, __m256i b) {
-  const __m256i s = _mm256_sub_epi32(a, b);
-  const __m256i overflow = _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(a, s));
-  return _mm256_blendv_epi8(s, limit_of(a), _mm256_srai_epi32(overflow, 31));
-}
+using forms::avx2::sat_add;
+using forms::avx2::sat_sub;
 
 // Four butterflies: a and b hold elements (real, imaginary) of four pairs;
 // cos and sin their twiddle factors, each twice.

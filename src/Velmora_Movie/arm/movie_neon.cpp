@@ -9,14 +9,13 @@
 
 #include <cstring>
 
+#include "arm/fir_neon.h"
 #include "forms_util.h"
 #include "movie_forms.h"
 #include "movie_limits.h"
 
 namespace ondrava::movie {
 namespace {
-
-using forms::disjoint;
 
 constexpr int kChunk = 256;
 constexpr int kBlock = 8;
@@ -52,13 +51,7 @@ void front_fir_neon(const int16_t *in, int16_t *out, const int16_t *sum_taps,
                     const int16_t *diff_taps, int16_t *state, int32_t len) {
   constexpr int32_t kHistory = 2 * (kFrontTaps - 1);
   const size_t frame = sizeof *in * static_cast<size_t>(len);
-  const size_t state_bytes = sizeof *state * static_cast<size_t>(kHistory + len);
-  const size_t tap_bytes = sizeof *sum_taps * kFrontTaps;
-  if (!disjoint(in, frame, state, state_bytes) || !disjoint(out, frame, state, state_bytes) ||
-      !disjoint(in, frame, out, frame) || !disjoint(sum_taps, tap_bytes, out, frame) ||
-      !disjoint(diff_taps, tap_bytes, out, frame) ||
-      !disjoint(sum_taps, tap_bytes, state, state_bytes) ||
-      !disjoint(diff_taps, tap_bytes, state, state_bytes)) {
+  if (!front_apart(in, out, sum_taps, diff_taps, state, len)) {
     front_fir_portable(in, out, sum_taps, diff_taps, state, len);
     return;
   }
@@ -68,32 +61,14 @@ void front_fir_neon(const int16_t *in, int16_t *out, const int16_t *sum_taps,
     const int n = pairs - c < kChunk ? static_cast<int>(pairs - c) : kChunk;
     // Outputs c .. c + n - 1 read stored pairs c .. c + n + 30.
     const int window = n + kFrontTaps - 1;
-    const int16_t *stored = state + 2 * c;
-    int k = 0;
-    for (; k + 8 <= window; k += 8) {
-      const int16x8x2_t p = vld2q_s16(stored + 2 * k);
-      vst1q_s16(sums + k, p.val[0]);
-      vst1q_s16(diffs + k, p.val[1]);
-    }
-    for (; k < window; ++k) {
-      sums[k] = stored[2 * k];
-      diffs[k] = stored[2 * k + 1];
-    }
     const int end = (n + kBlock - 1) / kBlock * kBlock + kFrontTaps;
-    for (; k < end; ++k) sums[k] = diffs[k] = 0;
+    forms::neon::split_pairs(state + 2 * c, window, end, sums, diffs);
     for (int q = 0; q < n; q += kBlock) {
-      int32x4_t s0 = vdupq_n_s32(0), s1 = s0, d0 = s0, d1 = s0;
-      for (int j = 0; j < kFrontTaps; ++j) {
-        const int16x8_t s = vld1q_s16(sums + q + j);
-        const int16x8_t d = vld1q_s16(diffs + q + j);
-        s0 = vmlal_n_s16(s0, vget_low_s16(s), sum_taps[j]);
-        s1 = vmlal_high_n_s16(s1, s, sum_taps[j]);
-        d0 = vmlal_n_s16(d0, vget_low_s16(d), diff_taps[j]);
-        d1 = vmlal_high_n_s16(d1, d, diff_taps[j]);
-      }
+      const forms::neon::EightSums s =
+          forms::neon::eight_sums<kFrontTaps>(sums, diffs, sum_taps, diff_taps, q);
       int16_t result[2 * kBlock];
-      vst2_s16(result, front_pairs(s0, d0));
-      vst2_s16(result + kBlock, front_pairs(s1, d1));
+      vst2_s16(result, front_pairs(s.a_lo, s.b_lo));
+      vst2_s16(result + kBlock, front_pairs(s.a_hi, s.b_hi));
       const int m = n - q < kBlock ? n - q : kBlock;
       std::memcpy(out + 2 * (c + q), result, sizeof *result * 2 * static_cast<size_t>(m));
     }
@@ -103,14 +78,7 @@ void front_fir_neon(const int16_t *in, int16_t *out, const int16_t *sum_taps,
 
 void mono_fir16_neon(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
                      int32_t pairs, int32_t history, int shift, int16_t gain) {
-  const size_t in_bytes = sizeof *in * static_cast<size_t>(2 * pairs - 1);
-  const size_t out_bytes = sizeof *out * static_cast<size_t>(pairs);
-  const size_t state_bytes = sizeof *state * static_cast<size_t>(history + pairs);
-  const size_t tap_bytes = sizeof *taps * kCentreTaps;
-  if (history < kCentreTaps - 1 || !disjoint(in, in_bytes, state, state_bytes) ||
-      !disjoint(out, out_bytes, state, state_bytes) || !disjoint(in, in_bytes, out, out_bytes) ||
-      !disjoint(taps, tap_bytes, out, out_bytes) ||
-      !disjoint(taps, tap_bytes, state, state_bytes)) {
+  if (!mono_apart(in, out, taps, state, pairs, history)) {
     mono_fir16_portable(in, out, taps, state, pairs, history, shift, gain);
     return;
   }

@@ -14,30 +14,15 @@
 #include "movie_forms.h"
 #include "movie_limits.h"
 #include "x86/fir_avx2.h"
+#include "x86/sat_avx2.h"
 
 namespace ondrava::movie {
 namespace {
 
-using forms::disjoint;
-
 forms::avx2::PairWindow front_window;
 
-// sat_add32 and sat_sub32 of eight lanes: on overflow, the limit on the
-// side of a.
-ONDRAVA_AVX2 inline __m256i saturated(__m256i a, __m256i result, __m256i overflow) {
-  const __m256i limit = _mm256_xor_si256(_mm256_srai_epi32(a, 31), _mm256_set1_epi32(INT32_MAX));
-  return _mm256_blendv_epi8(result, limit, _mm256_srai_epi32(overflow, 31));
-}
-
-ONDRAVA_AVX2 inline __m256i sat_add(__m256i a, __m256i b) {
-  const __m256i s = _mm256_add_epi32(a, b);
-  return saturated(a, s, _mm256_and_si256(_mm256_xor_si256(a, s), _mm256_xor_si256(b, s)));
-}
-
-ONDRAVA_AVX2 inline __m256i sat_sub(__m256i a, __m256i b) {
-  const __m256i s = _mm256_sub_epi32(a, b);
-  return saturated(a, s, _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(a, s)));
-}
+using forms::avx2::sat_add;
+using forms::avx2::sat_sub;
 
 // round_hi16: (min(a, INT32_MAX - 32768) + 32768) >> 16.
 ONDRAVA_AVX2 inline __m256i round_hi(__m256i a) {
@@ -122,13 +107,7 @@ ONDRAVA_AVX2 void front_fir_avx2(const int16_t *in, int16_t *out, const int16_t 
                                  const int16_t *diff_taps, int16_t *state, int32_t len) {
   constexpr int32_t kHistory = 2 * (kFrontTaps - 1);
   const size_t frame = sizeof *in * static_cast<size_t>(len);
-  const size_t state_bytes = sizeof *state * static_cast<size_t>(kHistory + len);
-  const size_t tap_bytes = sizeof *sum_taps * kFrontTaps;
-  if (!disjoint(in, frame, state, state_bytes) || !disjoint(out, frame, state, state_bytes) ||
-      !disjoint(in, frame, out, frame) || !disjoint(sum_taps, tap_bytes, out, frame) ||
-      !disjoint(diff_taps, tap_bytes, out, frame) ||
-      !disjoint(sum_taps, tap_bytes, state, state_bytes) ||
-      !disjoint(diff_taps, tap_bytes, state, state_bytes)) {
+  if (!front_apart(in, out, sum_taps, diff_taps, state, len)) {
     front_fir_portable(in, out, sum_taps, diff_taps, state, len);
     return;
   }
@@ -141,14 +120,7 @@ ONDRAVA_AVX2 void front_fir_avx2(const int16_t *in, int16_t *out, const int16_t 
 ONDRAVA_AVX2 void mono_fir16_avx2(const int16_t *in, int16_t *out, const int16_t *taps,
                                   int16_t *state, int32_t pairs, int32_t history, int shift,
                                   int16_t gain) {
-  const size_t in_bytes = sizeof *in * static_cast<size_t>(2 * pairs - 1);
-  const size_t out_bytes = sizeof *out * static_cast<size_t>(pairs);
-  const size_t state_bytes = sizeof *state * static_cast<size_t>(history + pairs);
-  const size_t tap_bytes = sizeof *taps * kMonoTaps;
-  if (history < kMonoTaps - 1 || !disjoint(in, in_bytes, state, state_bytes) ||
-      !disjoint(out, out_bytes, state, state_bytes) || !disjoint(in, in_bytes, out, out_bytes) ||
-      !disjoint(taps, tap_bytes, out, out_bytes) ||
-      !disjoint(taps, tap_bytes, state, state_bytes)) {
+  if (!mono_apart(in, out, taps, state, pairs, history)) {
     mono_fir16_portable(in, out, taps, state, pairs, history, shift, gain);
     return;
   }
