@@ -111,7 +111,7 @@ ONDRAVA_AVX2 inline __m256i wrapped(__m256i x, __m256i length) {
 }
 
 // Pairs j .. j + 7 of a run of the LFO with one step: their weights and the
-// three pairs each reads, into the chunk's arrays from k. `mod` is the
+// two pairs around the swept position, into the chunk's arrays from k. `mod` is the
 // accumulator before pair j, `own` the slots the pairs were written to.
 template <const DelayEffect &E>
 ONDRAVA_AVX2 inline void sweep_eight(int k, __m256i mod, __m256i own, const int16_t *dly) {
@@ -133,11 +133,6 @@ ONDRAVA_AVX2 inline void sweep_eight(int k, __m256i mod, __m256i own, const int1
                       _mm256_i32gather_epi32(line, newer, 4));
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(older_pairs + k),
                       _mm256_i32gather_epi32(line, older, 4));
-  if constexpr (E.mix != Mix::kSwept) {
-    const __m256i tap = wrapped(_mm256_sub_epi32(own, _mm256_set1_epi32(E.tap)), length);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(tap_pairs + k),
-                        _mm256_i32gather_epi32(line, tap, 4));
-  }
 }
 
 template <const DelayEffect &E>
@@ -156,6 +151,14 @@ ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p
     std::memcpy(chunk_in, in + 2 * done, sizeof *in * 2 * static_cast<size_t>(count));
     // Every read of the chunk sees the chunk's own input where it reaches it.
     write_line(dly, L, w, chunk_in, count);
+    // The fixed tap is E.tap pairs behind each pair's own slot: one stretch
+    // of the line.
+    if constexpr (E.mix != Mix::kSwept) {
+      const int from = w - E.tap < 0 ? w - E.tap + L : w - E.tap;
+      const int head = L - from < count ? L - from : count;
+      std::memcpy(tap_pairs, dly + 2 * from, sizeof *tap_pairs * static_cast<size_t>(head));
+      std::memcpy(tap_pairs + head, dly, sizeof *tap_pairs * static_cast<size_t>(count - head));
+    }
     // Runs of pairs between the LFO's turns: pair j of a run has the
     // accumulator mod + (j + 1) slop and the counter n + j before its step.
     for (int k = 0; k < count;) {
