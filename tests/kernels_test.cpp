@@ -391,7 +391,7 @@ TEST(KernelForms, ModulatedDelaysAgree) {
 TEST(KernelForms, WahWahBandPassAgrees) {
   SKIP_WITHOUT_FAST_FORMS();
   std::mt19937 rng(9);
-  for (int pairs : {1, 2, 31, 32, 33, 100, 1024}) {
+  for (int pairs : {1, 2, 31, 100, 127, 128, 129, 300, 1024}) {
     for (int kind = 0; kind < 6; ++kind) {
       // The wah-wah's own band-passes, and any coefficients (saturation).
       int16_t c[5] = {2000, 0, -2000, static_cast<int16_t>(20000 + rng() % 12000), -14000};

@@ -202,10 +202,10 @@ ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p
 // below 2^29 - 65536 and the error within 16 bits nothing saturates, and with
 // X = e + 65536 y(n-1) (the previous t itself) the step is
 // X' = (X & 0xFFFF) + 4A, the product a1 y(n-1) one vpmaddwd of X with
-// (0, a1). Blocks of 32 pairs run so; a block whose sums went out of range
+// (0, a1). Blocks of 128 pairs run so; a block whose sums went out of range
 // runs again in the portable form.
 
-constexpr int kWahBlock = 32;
+constexpr int kWahBlock = 128;
 constexpr int16_t kWahHalf = 16384;
 constexpr int16_t kDryIntoWah = 5734;
 constexpr int32_t kWahLimit = (1 << 29) - 65537;
