@@ -106,7 +106,7 @@ bool processor_runs_fast_forms() { return true; }
 // gives the same result for a frame in pieces as whole).
 
 constexpr int kPiecePairs = 4096;
-constexpr size_t kPoolBytes = size_t{1} << 16;
+constexpr size_t kPoolBytes = size_t{1} << 17;
 
 struct Region {
   void *at;
