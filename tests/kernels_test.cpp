@@ -83,6 +83,21 @@ TEST(KernelForms, CompressorEnvelopeAgrees) {
       }
     }
   }
+  // Rises of 32768 and more read as falls: a run of -32768 sinks the envelope
+  // to just above -32768, and from -32768 itself a silent pair (a rise of
+  // exactly 32768) takes it below -32768 and on down.
+  std::vector<int16_t> sinking(2 * 3000, int16_t{-32768});
+  for (size_t i = 2 * 1000; i < sinking.size(); ++i) sinking[i] = static_cast<int16_t>(i % 7);
+  for (int32_t start : {0, -100, -16384, -16385, -20000, -32768, 32767}) {
+    for (const auto &f : factors) {
+      int32_t e_fast = start, e_portable = start;
+      const int32_t max_fast = fast().follow_envelope(sinking.data(), 3000, &e_fast, f[0], f[1]);
+      const int32_t max_portable =
+          portable().follow_envelope(sinking.data(), 3000, &e_portable, f[0], f[1]);
+      ASSERT_EQ(max_fast, max_portable) << "from " << start << ", " << f[0];
+      ASSERT_EQ(e_fast, e_portable) << "from " << start << ", " << f[0];
+    }
+  }
 }
 
 TEST(KernelForms, CompressorGainAgrees) {

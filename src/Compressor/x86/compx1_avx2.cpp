@@ -51,13 +51,14 @@ ONDRAVA_AVX2 inline int32_t lanes_max(__m256i x) {
 
 // ---- The envelope in 16-bit lanes ----
 //
-// With factors from 0 to 16383 and a starting value within 16 bits (the
-// envelope a host keeps always is), the envelope never leaves 16 bits: a rise
-// moves it at most half way to the magnitude, and the one step that reads a
-// rise of 32768 as -32768 sends it down toward -32768 without passing it. Then
-// sixteen pairs fit a register: the difference's low half is the 16-bit
-// difference, the step round_hi16(2 f lo16(d)) is vpmulhrsw, and the rise
-// test m > e is e <= m - 1, all within 16 bits.
+// With factors from 0 to 16383 a step moves the envelope by less than 16384,
+// and never above 32767 (a rise moves it at most half way to the magnitude).
+// So while the envelope before each pair stays at -16384 or above, every
+// value after a pair lies within 16 bits and sixteen pairs fit a register:
+// the difference's low half is the 16-bit difference, the step
+// round_hi16(2 f lo16(d)) is vpmulhrsw, and the rise test m > e is e <= m - 1.
+// A block whose settled values go lower (rises of 32768 and more read as
+// falls and can take the envelope far down) is left to the portable steps.
 
 // Inclusive prefix sums of the sixteen 16-bit lanes.
 ONDRAVA_AVX2 inline __m256i prefix_sums16(__m256i x) {
@@ -92,7 +93,8 @@ ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done,
   const __m256i f_att = _mm256_set1_epi16(att), f_dec = _mm256_set1_epi16(dec);
   const __m256i one = _mm256_set1_epi16(1);
   __m256i emax_lanes = _mm256_setzero_si256();
-  for (; done + kBlock16 <= pairs; done += kBlock16) {
+  // (Once the envelope is below -16384 the 32-bit blocks take over.)
+  for (; done + kBlock16 <= pairs && e >= -16384; done += kBlock16) {
     __m256i m[2], m_less[2], before[2], after[2];
     for (int r = 0; r < 2; ++r) {
       m[r] = magnitudes16(buf + 2 * (done + 16 * r));
@@ -116,7 +118,9 @@ ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done,
       }
       settled = _mm256_testz_si256(changed, changed) != 0;
     }
-    if (!settled) {
+    const __m256i low =
+        _mm256_cmpgt_epi16(_mm256_set1_epi16(-16384), _mm256_min_epi16(before[0], before[1]));
+    if (!settled || !_mm256_testz_si256(low, low)) {
       const int32_t block_max = follow_envelope_portable(buf + 2 * done, kBlock16, &e, att, dec);
       if (block_max > emax) emax = block_max;
       continue;
@@ -137,17 +141,12 @@ ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done,
 
 ONDRAVA_AVX2 int32_t follow_envelope_avx2(const int16_t *buf, int pairs, int32_t *env, int16_t att,
                                           int16_t dec) {
-  if (att >= 0 && att < 16384 && dec >= 0 && dec < 16384 && *env >= INT16_MIN &&
-      *env <= INT16_MAX) {
-    int32_t e = *env;
-    int done = 0;
-    const int32_t emax = follow_envelope16(buf, pairs, done, e, att, dec, 0);
-    const int32_t tail_max = follow_envelope_portable(buf + 2 * done, pairs - done, &e, att, dec);
-    *env = e;
-    return tail_max > emax ? tail_max : emax;
-  }
   int32_t e = *env;
   int32_t emax = 0;
+  int done = 0;
+  if (att >= 0 && att < 16384 && dec >= 0 && dec < 16384 && e <= INT16_MAX) {
+    emax = follow_envelope16(buf, pairs, done, e, att, dec, emax);
+  }
   __m256i emax_lanes = _mm256_setzero_si256();
   // The factor as a (f, 0) word pair: vpmaddwd gives lo16(d) * f.
   const __m256i f_att = _mm256_set1_epi32(static_cast<uint16_t>(att));
@@ -156,7 +155,6 @@ ONDRAVA_AVX2 int32_t follow_envelope_avx2(const int16_t *buf, int pairs, int32_t
   const __m256i half = _mm256_set1_epi32(16384);
   const __m256i top = _mm256_set1_epi32(32767);
   const __m256i last = _mm256_set1_epi32(7);
-  int done = 0;
   for (; done + kBlockPairs <= pairs; done += kBlockPairs) {
     __m256i m[kRegisters], before[kRegisters], after[kRegisters];
     for (int r = 0; r < kRegisters; ++r) {

@@ -70,10 +70,6 @@ ONDRAVA_AVX2 inline __m256i word_pair(__m256i lo, __m256i hi) {
   return _mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xAA);
 }
 
-ONDRAVA_AVX2 inline __m256i sign_extend_low(__m256i v) {
-  return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
-}
-
 // The inputs of register r's lanes at this step: the previous lane's y(n-2)
 // (its output two steps ago, for this lane's sample), and for section 0 the
 // frame's sample, which `in` holds in lane 3 (left) and lane 7 (right).
