@@ -5,6 +5,9 @@
 #          (the tool's checks make their input files in every encoding with it)
 #   fuzz   clang with libFuzzer and the sanitizer runtimes
 #   cross  ARMv5TE and AArch64 cross compilers, qemu-user, GoogleTest sources
+#   wasm   clang and lld with wasi-libc and libc++ for wasm32, GoogleTest sources
+#          (the WebAssembly build and the digest tests for the browser)
+#   browser  Debian's Chromium, for the browser tests (headless)
 set -eu
 
 packages_for() {
@@ -12,7 +15,9 @@ packages_for() {
     base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev sox" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
     cross) echo "g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user googletest" ;;
-    *) echo "scripts/deps.sh: unknown set '$1' (base, fuzz, cross)" >&2; exit 2 ;;
+    wasm) echo "cmake ninja-build python3 clang lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 googletest" ;;
+    browser) echo "chromium" ;;
+    *) echo "scripts/deps.sh: unknown set '$1' (base, fuzz, cross, wasm, browser)" >&2; exit 2 ;;
   esac
 }
 
