@@ -36,10 +36,15 @@ void run_reverb(fuzz::Input &in) {
         OndravaREVERBInOutConfig(in.byte() & 1 ? nullptr : output.data(), nullptr);
         have_frame = false;
         break;
-      case 4:
-        Set_Late_Channel(in.byte() < 8 ? nullptr : &ondrava::reverb::ReverbPara,
-                         short_of(in.any_int()), short_of(in.any_int()));
+      case 4: {
+        // One read per statement: argument evaluation order is unspecified,
+        // and a seed must mean the same calls under every compiler.
+        sRevbPara *const para = in.byte() < 8 ? nullptr : &ondrava::reverb::ReverbPara;
+        const int16_t mode = short_of(in.any_int());
+        const int16_t fs = short_of(in.any_int());
+        Set_Late_Channel(para, mode, fs);
         break;
+      }
       case 5: {
         const int pairs = in.range(-1, 300);
         std::vector<int16_t> frame = in.samples(pairs > 0 ? 2 * static_cast<size_t>(pairs) : 0);

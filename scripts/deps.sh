@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages a build needs, or prints the apt-get line when
 # not run as root. Usage: scripts/deps.sh [base] [fuzz] [cross] ...
-#   base   compiler, CMake, Ninja, GoogleTest, Google Benchmark, libsndfile, CLI11, and sox
-#          (the tool's checks make their input files in every encoding with it)
+#   base   compiler, CMake, Ninja, GoogleTest, Google Benchmark, libsndfile, CLI11, cairo
+#          (the meter's pictures), and sox (the tool's checks make their input files in
+#          every encoding with it)
 #   fuzz   clang with libFuzzer and the sanitizer runtimes
 #   cross  ARMv5TE and AArch64 cross compilers, qemu-user, GoogleTest sources
 #   wasm   clang and lld with wasi-libc and libc++ for wasm32, GoogleTest sources
@@ -12,7 +13,7 @@ set -eu
 
 packages_for() {
   case "$1" in
-    base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev sox" ;;
+    base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev libcairo2-dev sox" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
     cross) echo "g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user googletest" ;;
     wasm) echo "cmake ninja-build python3 clang lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 googletest" ;;

@@ -39,6 +39,36 @@ int main(void) {
     if (OndravaMC_Cfg_FrmLen(6) != ONDRAVA_MC_REJECTED) return 1;
     if (OndravaMC_Exe() != 0 || pcm[0] != 0 || pcm[15] != 0) return 1;
   }
+  {
+    /* A constant block: all of it in the lowest band, nothing above. */
+    static GLMStruct meter;
+    static int16_t pcm[512];
+    int16_t bars[19];
+    int i;
+    for (i = 0; i < 512; ++i) pcm[i] = 30000;
+    if (OndravaGLMExe(&meter) != -1) return 1; /* not initialised */
+    if (OndravaGLMInit(&meter) != 0 || OndravaGLMIoConfig(&meter, pcm, bars) != 0) return 1;
+    if (OndravaGLMExe(&meter) != 0) return 1;
+    if (bars[0] != 16) return 1;
+    for (i = 1; i < 19; ++i) {
+      if (bars[i] != 0) return 1;
+    }
+  }
+  {
+    /* The externalization on the loudspeaker output passes its input through. */
+    int16_t in[4] = {1, -2, 3, -4}, out[4] = {0, 0, 0, 0};
+    if (OndravaExtInit() != 0) return 1;
+    OndravaExtConfigAll(in, out, 1, 4, 1, 0);
+    if (OndravaExtExe() != 0 || out[3] != -4) return 1;
+  }
+  {
+    /* The movie mode, and one of its exported tables read as C data. */
+    static int16_t pcm[64];
+    if (OndravaVLMVInit() != 0) return 1;
+    if (OndravaVLMVConfigAll(pcm, pcm, 1, 64, 1, 1) != 0) return 1;
+    if (OndravaVLMVExe() != 0 || pcm[0] != 0) return 1;
+    if (fir_d_vlmv_spk[17] != 15918 || AM_vlmv[6][0] != 27025) return 1;
+  }
   printf("c host ok\n");
   return 0;
 }

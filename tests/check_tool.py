@@ -89,7 +89,9 @@ def demo_and_mono(fx, tmp):
     rows = [l for l in lines[1:] if l.strip()]
     check(len(rows) >= 2, "demo prints a row per rendering")
     for row in rows:
-        name = next(t for t in row.split() if t.endswith(".wav"))
+        name = next((t for t in row.split() if t.endswith(".wav")), None)
+        if name is None:  # an effect that writes no audio (check_meter.py sees to the meter)
+            continue
         ch, width, rate, _ = read_wav(name)
         # A file named for its rate (clarity-1-44100.wav) is at that rate.
         at = re.search(r"-(\d{4,5})\.wav$", name)
@@ -123,6 +125,10 @@ def demo_and_mono(fx, tmp):
     check("full variant at 44100 Hz" in r.stderr and any(samples)
           and all(samples[i] == samples[i + 1] for i in range(0, len(samples), 2)),
           "clarity keeps mono input mono (no side signal): %r" % r.stderr)
+    fx.ok("externalize", "--output", "speaker", mono, out)
+    samples, source = read_wav(out)[3], read_wav(mono)[3]
+    check(samples[0::2] == source and samples[1::2] == source,
+          "externalize on the speaker output passes the input through")
     return mono
 
 
@@ -147,6 +153,7 @@ def refusals(fx, tmp, mono):
         (("compressor", odd, target), 1, "odd.wav: 11025"),
         (("3d", low, target), 1, "low.wav: 8000 Hz: 3d takes"),
         (("reverb", low, target), 1, "low.wav: 8000 Hz: reverb takes"),
+        (("externalize", low, target), 1, "low.wav: 8000 Hz: externalize takes"),
         (("wahwah", low, target), 1, "low.wav: 8000 Hz: wahwah takes"),
         (("flanger", "--frame", "65536", mono, target), 2, "--frame 65536"),
         (("compressor", three, target), 1, "channel"),
@@ -178,6 +185,8 @@ def refusals(fx, tmp, mono):
         (("bass", "--preset", "deep", "--device", "mixed", mono, target), 2, "--device"),
         (("bass", "--gain", "0.5", mono, target), 2, "--device"),
         (("bass", "--device", "mixed", "--gain", "2", mono, target), 2, "--gain 2"),
+        (("movie", "--frame", "2306", mono, target), 2, "--frame 2306"),
+        (("movie", "--output", "surround", mono, target), 2, "--output surround"),
     ]
     before = read_bytes(source)
     for args, code, named in cases:
@@ -365,13 +374,17 @@ def names_and_formats(fx, tmp, mono):
     fx.ok("3d", "--mode", "dynamic", "--output", "speaker", mono, by_name)
     check(read_bytes(by_number) == read_bytes(by_name), "3d modes and outputs by name")
     for effect, line in (("eq", "1  rock"), ("eq", "14  scoop"), ("3d", "4  speaker"),
-                         ("3d", "0  speaker"), ("reverb", "3  large")):
+                         ("3d", "0  speaker"), ("reverb", "3  large"), ("movie", "1  updownmix")):
         r = fx.ok(effect, "--list")
         check(line in r.stdout, "%s --list shows %r" % (effect, line))
     r = fx.ok("eq", "--help")
     check("8000 Hz" in r.stdout and "12000 Hz" in r.stdout, "eq --help gives rates and bands")
     r = fx.ok("3d", "--help")
     check("16000 Hz" in r.stdout and "8000 Hz" not in r.stdout, "3d --help gives its rates")
+    # Widening takes longer frames than the up/down-mix.
+    fx.ok("movie", "--output", "widening", "--frame", "8192", mono, by_number)
+    fx.ok("movie", "--output", "0", "--frame", "8192", mono, by_name)
+    check(read_bytes(by_number) == read_bytes(by_name), "movie outputs by name and number")
 
     magic = {"x.flac": b"fLaC", "x.aiff": b"FORM", "x.w64": b"riff", "x.wav": b"RIFF",
              "x.WAV": b"RIFF", "x": b"RIFF"}
@@ -407,16 +420,23 @@ def tail_and_info(fx, tmp, mono):
     fx.ok("reverb", src, out)
     check(len(read_wav(out)[3]) == 2 * rate // 5, "no tail unless asked")
 
+    def takers(out):  # the effects an info line lists, whatever families the tool has
+        line = next((l for l in out.splitlines() if l.strip().startswith("effects:")), "")
+        return line.split(":", 1)[-1].strip().split(", ")
+
     r = fx.ok("info", src)
     check("16000 Hz" in r.stdout and "stereo" in r.stdout and "0:00.20" in r.stdout
-          and {"3d", "bass", "clarity", "compressor", "eq", "reverb", "wahwah"} <= listed_effects(r.stdout),
+          and {"3d", "bass", "clarity", "compressor", "eq", "externalize", "meter", "movie",
+               "reverb", "wahwah"}
+          <= listed_effects(r.stdout),
           "info: %r" % r.stdout)
     low = os.path.join(tmp, "low8k.wav")
     write_wav(low, 8000, 1, [0] * 80)
     r = fx.ok("info", low)
-    effects = listed_effects(r.stdout)
-    check({"bass", "clarity", "compressor", "eq", "flanger", "tremolo"} <= effects
-          and not effects & {"3d", "reverb", "wahwah"}, "info at 8000 Hz: %r" % r.stdout)
+    at8k = takers(r.stdout)
+    check({"bass", "clarity", "compressor", "eq", "flanger", "meter", "movie", "tremolo"}
+          <= set(at8k) and not {"3d", "externalize", "reverb", "wahwah"} & set(at8k)
+          and at8k == sorted(at8k), "info at 8000 Hz: %r" % r.stdout)
     r = fx.ok("3d", "--print-response", "--rate", "16000")
     check(r.stdout.startswith("3d filter paths at 16000 Hz") and "surround" in r.stdout,
           "3d --print-response needs no files")

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace ondrava_test {
@@ -35,6 +36,17 @@ inline std::vector<int16_t> synthetic_stream(size_t values, uint32_t seed = 1) {
     v[i + 1] = static_cast<int16_t>(r < -32768 ? -32768 : r > 32767 ? 32767 : r);
   }
   return v;
+}
+
+// `values` random samples, arithmetically shifted right by `shift` (0 for
+// full range), with a full-scale value (either sign) about every 97th.
+inline std::vector<int16_t> random_frame(std::mt19937 &rng, size_t values, int shift) {
+  std::vector<int16_t> f(values);
+  for (auto &v : f) {
+    v = static_cast<int16_t>(static_cast<int16_t>(rng() & 0xFFFF) >> shift);
+    if (rng() % 97 == 0) v = (rng() & 1) ? int16_t{32767} : int16_t{-32768};
+  }
+  return f;
 }
 
 // 64-bit FNV-1a over the samples as little-endian 16-bit words.

@@ -20,11 +20,6 @@ static_assert(kMidBufferLength >= crossfeed::working_values(64, crossfeed::kMaxF
 
 constexpr int kRateCodes = 6;
 
-struct TablePair {
-  const int16_t *d;
-  const int16_t *c;
-};
-
 // By rate code 0..5: 48000, 44100, 32000, 24000, 22050, 16000 Hz.
 constexpr TablePair kWidening[kRateCodes] = {
     {wideningCoeff_48kd, wideningCoeff_48kc}, {wideningCoeff_44kd, wideningCoeff_44kc},
@@ -36,6 +31,9 @@ constexpr TablePair kDynamic[kRateCodes] = {
     {dynamicCoeff_32kd, dynamicCoeff_32kc}, {dynamicCoeff_24kd, dynamicCoeff_24kc},
     {dynamicCoeff_22kd, dynamicCoeff_22kc}, {dynamicCoeff_16kd, dynamicCoeff_16kc},
 };
+
+}  // namespace
+
 constexpr TablePair kSurround[kRateCodes] = {
     {surroundCoeff_48kd, surroundCoeff_48kc}, {surroundCoeff_44kd, surroundCoeff_44kc},
     {surroundCoeff_32kd, surroundCoeff_32kc}, {surroundCoeff_24kd, surroundCoeff_24kc},
@@ -50,7 +48,17 @@ constexpr TablePair kSpeakerWide[kRateCodes] = {
     {speakerWideCoeff_16k11, speakerWideCoeff_16k22},
 };
 
-}  // namespace
+// Before any table was ever chosen there is nothing to copy; the arrays keep
+// their contents.
+void copy_taps_reversed(const sSoundModeParameter &rec, int16_t *taps_d, int16_t *taps_c) {
+  if (rec.FilterCoeff_d == nullptr || rec.FilterCoeff_c == nullptr) return;
+  const int taps = rec.firFiltLength;
+  for (int i = 0; i < taps; ++i) {
+    taps_d[i] = rec.FilterCoeff_d[taps - 1 - i];
+    taps_c[i] = rec.FilterCoeff_c[taps - 1 - i];
+  }
+}
+
 }  // namespace ondrava::sound3d
 
 using namespace ondrava::sound3d;
@@ -90,15 +98,7 @@ extern "C" int initEnhancedSoundMode(int16_t samplingRate, int16_t processingSam
     sound_ptr->FilterCoeff_c = family[samplingRate].c;
   }
 
-  // Before any table was ever chosen there is nothing to copy; the filter
-  // arrays keep their contents.
-  const int taps = sound_ptr->firFiltLength;
-  if (sound_ptr->FilterCoeff_d != nullptr && sound_ptr->FilterCoeff_c != nullptr) {
-    for (int i = 0; i < taps; ++i) {
-      filter_d[i] = sound_ptr->FilterCoeff_d[taps - 1 - i];
-      filter_c[i] = sound_ptr->FilterCoeff_c[taps - 1 - i];
-    }
-  }
+  copy_taps_reversed(*sound_ptr, filter_d, filter_c);
   return 0;
 }
 

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kOutGain = 6;
 
-// Raises the set-up flag when `value` differs from `field`, then stores it.
-void store_marking(int16_t &field, int16_t value) {
-  if (field != value) S3Dstr.S3DInitFlag = 1;
-  field = value;
-}
-
 bool filters(int16_t effective_mode) { return effective_mode >= 1 && effective_mode <= 4; }
 
 }  // namespace
@@ -52,24 +46,24 @@ extern "C" int Ondrava3DInOutConfig(int16_t *InBuf, int16_t *OutBuf) {
 }
 
 extern "C" int Ondrava3DFrameLengthConfig(int16_t FrameLength) {
-  store_marking(S3Dstr.S3DFrameLength, FrameLength);
+  store_marking(S3Dstr, S3Dstr.S3DFrameLength, FrameLength);
   OndravaCompFrameLengConfig(&Compstr_3D, FrameLength);
   return 0;
 }
 
 extern "C" int Ondrava3DSamplingRateConfig(int16_t SamplingRate) {
-  store_marking(S3Dstr.S3DSamplingRate, SamplingRate);
+  store_marking(S3Dstr, S3Dstr.S3DSamplingRate, SamplingRate);
   OndravaCompSamplingRateConfig(&Compstr_3D, SamplingRate);
   return 0;
 }
 
 extern "C" int Ondrava3DModeConfig(int16_t Mode) {
-  store_marking(S3Dstr.S3DMode, Mode);
+  store_marking(S3Dstr, S3Dstr.S3DMode, Mode);
   return 0;
 }
 
 extern "C" int Ondrava3DOutputModeConfig(int16_t OutputMode) {
-  store_marking(S3Dstr.S3DOutType, OutputMode);
+  store_marking(S3Dstr, S3Dstr.S3DOutType, OutputMode);
   return 0;
 }
 

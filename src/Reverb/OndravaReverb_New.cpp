@@ -49,6 +49,34 @@ void layOut(int16_t *pool, const int16_t *lengths, int16_t *(&first)[kChannels],
 
 }  // namespace
 
+void reset_settings(OndravaREVERBMemStruct &m) {
+  m.OndravaREVERBInBuf = nullptr;
+  m.OndravaREVERBOutBuf = nullptr;
+  m.OndravaREVERBFrameLength = -1;
+  m.OndravaREVERBSamplingRate = -1;
+  m.OndravaREVERBMode = -1;
+}
+
+int configure_rate(OndravaREVERBMemStruct &m, int16_t code, int16_t &init_flag,
+                   CompMemStruct *comp) {
+  if (!validRate(code)) return -1;
+  if (code != m.OndravaREVERBSamplingRate) {
+    m.OndravaREVERBSamplingRate = code;
+    if (comp != nullptr) OndravaCompSamplingRateConfig(comp, code);
+    init_flag = 1;
+  }
+  return 0;
+}
+
+int configure_mode(OndravaREVERBMemStruct &m, int16_t mode, int16_t &init_flag) {
+  if (!validMode(mode)) return -1;
+  if (mode != m.OndravaREVERBMode) {
+    m.OndravaREVERBMode = mode;
+    init_flag = 1;
+  }
+  return 0;
+}
+
 void set_up_network(sRevbPara &net, int mode, int fs, const NetworkTables &tables,
                     const NetworkPools &pools, FilterStates states) {
   int16_t *first[kChannels], *last[kChannels];
@@ -100,11 +128,7 @@ extern "C" void Set_Late_Channel(sRevbPara *Para, int16_t mode, int16_t FS) {
 
 extern "C" int OndravaREVERBInit(void) {
   OndravaREVERBMem = &OndravaREVERBMemStr;
-  OndravaREVERBMem->OndravaREVERBInBuf = nullptr;
-  OndravaREVERBMem->OndravaREVERBOutBuf = nullptr;
-  OndravaREVERBMem->OndravaREVERBFrameLength = -1;
-  OndravaREVERBMem->OndravaREVERBSamplingRate = -1;
-  OndravaREVERBMem->OndravaREVERBMode = -1;
+  reset_settings(*OndravaREVERBMem);
   REVERB_CompMem = &REVERB_Compstr;
   OndravaCompInit(REVERB_CompMem);
   OndravaCompOutGainConfig(REVERB_CompMem, kOutGain);
@@ -120,13 +144,8 @@ extern "C" int OndravaREVERBInOutConfig(int16_t *InBuf, int16_t *OutBuf) {
 }
 
 extern "C" int OndravaREVERBSamplingRateConfig(int16_t SamplingRate) {
-  if (OndravaREVERBMem == nullptr || !validRate(SamplingRate)) return -1;
-  if (SamplingRate != OndravaREVERBMem->OndravaREVERBSamplingRate) {
-    OndravaREVERBMem->OndravaREVERBSamplingRate = SamplingRate;
-    OndravaCompSamplingRateConfig(REVERB_CompMem, SamplingRate);
-    reverb_init_flag = 1;
-  }
-  return 0;
+  if (OndravaREVERBMem == nullptr) return -1;
+  return configure_rate(*OndravaREVERBMem, SamplingRate, reverb_init_flag, REVERB_CompMem);
 }
 
 extern "C" int OndravaREVERBFrameLengthConfig(int16_t FrameLength) {
@@ -137,12 +156,8 @@ extern "C" int OndravaREVERBFrameLengthConfig(int16_t FrameLength) {
 }
 
 extern "C" int OndravaREVERBModeConfig(int16_t Mode) {
-  if (OndravaREVERBMem == nullptr || !validMode(Mode)) return -1;
-  if (Mode != OndravaREVERBMem->OndravaREVERBMode) {
-    OndravaREVERBMem->OndravaREVERBMode = Mode;
-    reverb_init_flag = 1;
-  }
-  return 0;
+  if (OndravaREVERBMem == nullptr) return -1;
+  return configure_mode(*OndravaREVERBMem, Mode, reverb_init_flag);
 }
 
 extern "C" int OndravaREVERBConfigAll(int16_t *InBuf, int16_t *OutBuf, int16_t SamplingRate,

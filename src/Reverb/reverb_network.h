@@ -29,6 +29,17 @@ extern CompMemStruct REVERB_Compstr;
 extern CompMemStruct *REVERB_CompMem;  // null until OndravaREVERBInit
 extern int16_t reverb_init_flag;       // 1: set the network up before the next frame
 
+// ---- Configuration, for any copy's control block. ----
+// Buffers null and every setting -1, as after init.
+void reset_settings(OndravaREVERBMemStruct &m);
+// A valid rate code (0..5) or mode (0..6) that differs from the stored one is
+// stored and raises `init_flag`; a changed code also goes to `comp` where the
+// copy has a compressor (null where it has none). Returns 0, or -1 for a
+// value outside the tables, which changes nothing.
+int configure_rate(OndravaREVERBMemStruct &m, int16_t code, int16_t &init_flag,
+                   CompMemStruct *comp);
+int configure_mode(OndravaREVERBMemStruct &m, int16_t mode, int16_t &init_flag);
+
 // ---- Set-up, for any copy of the reverb. ----
 struct NetworkTables {
   const int16_t (*dl)[kModes][kChannels];
@@ -62,6 +73,9 @@ enum class LineFeed { kSaturated, kPlainSum };
 // record must have been set up and pairs must be at least 1.
 template <LineFeed kFeed>
 void late_reverb(int16_t *buf, int pairs, sRevbPara &net);
+
+// True when every line pointer the kernel follows is set, as after a set-up.
+bool network_set_up(const sRevbPara &net);
 
 extern template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &);
 extern template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &);

@@ -125,19 +125,20 @@ void late_reverb(int16_t *buf, int pairs, sRevbPara &net) {
 template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &);
 template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &);
 
+bool network_set_up(const sRevbPara &net) {
+  for (int j = 0; j < kChannels; ++j) {
+    const sLatePara &c = net.revb[j];
+    if (c.DLline == nullptr || c.DLpos == nullptr || c.Alline == nullptr || c.Allpos == nullptr) {
+      return false;
+    }
+  }
+  return net.top_d0 != nullptr && net.top_d1 != nullptr && net.top_d2 != nullptr &&
+         net.top_a0 != nullptr && net.top_a1 != nullptr && net.top_a2 != nullptr;
+}
+
 }  // namespace ondrava::reverb
 
 extern "C" void LateReverb(int16_t *buf, int16_t * /*unused*/, int n, sRevbPara *Para) {
-  if (buf == nullptr || Para == nullptr || n < 1) return;
-  for (int j = 0; j < reverb::kChannels; ++j) {
-    const sLatePara &c = Para->revb[j];
-    if (c.DLline == nullptr || c.DLpos == nullptr || c.Alline == nullptr || c.Allpos == nullptr) {
-      return;
-    }
-  }
-  if (Para->top_d0 == nullptr || Para->top_d1 == nullptr || Para->top_d2 == nullptr ||
-      Para->top_a0 == nullptr || Para->top_a1 == nullptr || Para->top_a2 == nullptr) {
-    return;
-  }
+  if (buf == nullptr || Para == nullptr || n < 1 || !reverb::network_set_up(*Para)) return;
   reverb::late_reverb<reverb::LineFeed::kSaturated>(buf, n, *Para);
 }

@@ -29,7 +29,6 @@
 // c 0.77 (in units of 16384).
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -209,20 +208,6 @@ std::pair<std::vector<int>, std::vector<int>> two_path_tables(const PathPair &ba
   return {quantise(add(own, cross)), quantise(add(own, cross, -1))};
 }
 
-void write_table(std::ostream &out, const std::string &name, const std::vector<int> &v) {
-  out << "const int16_t " << name << "[kSound3DTableLength] = {\n";
-  for (int i = 0; i < kEntries; i += 8) {
-    out << "   ";
-    for (int j = i; j < i + 8; ++j) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, " %6d,", v[static_cast<size_t>(j)]);
-      out << buf;
-    }
-    out << "\n";
-  }
-  out << "};\n";
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -251,12 +236,12 @@ int main(int argc, char **argv) {
     const auto dd = quantise(pinned(resample(dyn_d, r.hz, 0), d_pins, 1.59 * kQ14));
     const auto dc = quantise(pinned(resample(dyn_c, r.hz, 0), {}, 0.77 * kQ14));
     out << "\n// " << static_cast<int>(r.hz) << " Hz\n";
-    write_table(out, "wideningCoeff_" + tag + "d", wd);
-    write_table(out, "wideningCoeff_" + tag + "c", wc);
-    write_table(out, "dynamicCoeff_" + tag + "d", dd);
-    write_table(out, "dynamicCoeff_" + tag + "c", dc);
-    write_table(out, "surroundCoeff_" + tag + "d", sd);
-    write_table(out, "surroundCoeff_" + tag + "c", sc);
+    gen::write_int16_table(out, "wideningCoeff_" + tag + "d", "kSound3DTableLength", wd);
+    gen::write_int16_table(out, "wideningCoeff_" + tag + "c", "kSound3DTableLength", wc);
+    gen::write_int16_table(out, "dynamicCoeff_" + tag + "d", "kSound3DTableLength", dd);
+    gen::write_int16_table(out, "dynamicCoeff_" + tag + "c", "kSound3DTableLength", dc);
+    gen::write_int16_table(out, "surroundCoeff_" + tag + "d", "kSound3DTableLength", sd);
+    gen::write_int16_table(out, "surroundCoeff_" + tag + "c", "kSound3DTableLength", sc);
   }
   out << "// clang-format on\n";
 

@@ -2,9 +2,11 @@
 // given as the first argument, or to standard output when there is none.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace gen {
 
@@ -17,6 +19,23 @@ inline int write_output(int argc, char **argv, const std::string &text) {
   }
   std::cout << text;
   return std::cout.good() ? 0 : 1;
+}
+
+// Writes a constant int16_t table, `name[length]`, eight values a row; the
+// number of values is a multiple of eight.
+inline void write_int16_table(std::ostream &out, const std::string &name, const std::string &length,
+                              const std::vector<int> &values) {
+  out << "const int16_t " << name << "[" << length << "] = {\n";
+  for (size_t i = 0; i < values.size(); i += 8) {
+    out << "   ";
+    for (size_t j = i; j < i + 8; ++j) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, " %6d,", values[j]);
+      out << buf;
+    }
+    out << "\n";
+  }
+  out << "};\n";
 }
 
 }  // namespace gen

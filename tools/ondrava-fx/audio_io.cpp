@@ -211,6 +211,58 @@ void write_all(int fd, const unsigned char *p, size_t n, const std::string &name
   }
 }
 
+// Creates the hidden temporary file ".NAME.part-PID" beside `final_path`,
+// exclusively, and claims it for the signal cleanup; it takes the permission
+// bits of the file it will replace. Returns its descriptor and sets `temp`
+// and `slot`.
+int create_temp(const std::string &final_path, const std::string &name, std::string &temp,
+                int &slot) {
+  const fs::path target = final_path;
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  struct stat old;
+  const bool replacing = stat(final_path.c_str(), &old) == 0;
+  if (replacing && access(final_path.c_str(), W_OK) != 0)
+    throw std::runtime_error(name + ": cannot write: " + errno_text());
+  int fd = -1;
+  {
+    SignalsHeld held;
+    std::string stem = ".";  // built in steps: GCC 12 misreads "." + string as overlapping
+    stem += target.filename().string();
+    stem += ".part-" + std::to_string(static_cast<long>(getpid()));
+    for (int k = 0; fd < 0 && k < 100; ++k) {
+      temp = (dir / (k == 0 ? stem : stem + "-" + std::to_string(k))).string();
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      const std::string why = errno_text();
+      temp.clear();
+      throw std::runtime_error(name + ": cannot write: " + why);
+    }
+    slot = claim_slot(temp);
+  }
+  if (replacing) fchmod(fd, old.st_mode & 07777);
+  return fd;
+}
+
+// Renames a finished temporary file into place and releases its slot.
+void rename_temp(const std::string &temp, const std::string &final_path, int &slot,
+                 const std::string &name) {
+  SignalsHeld held;
+  if (rename(temp.c_str(), final_path.c_str()) != 0)
+    throw std::runtime_error(name + ": cannot write: " + errno_text());
+  release_slot(slot);
+  slot = -1;
+}
+
+// Removes an unfinished temporary file and releases its slot.
+void remove_temp(const std::string &temp, int &slot) {
+  SignalsHeld held;
+  unlink(temp.c_str());
+  release_slot(slot);
+  slot = -1;
+}
+
 void put16(std::vector<unsigned char> &b, uint32_t v) {
   b.push_back(static_cast<unsigned char>(v));
   b.push_back(static_cast<unsigned char>(v >> 8));
@@ -428,34 +480,9 @@ Writer::Writer(const std::string &target, int rate_hz, Container container,
 }
 
 void Writer::open_temp(int rate_hz, Container container) {
-  const fs::path final_path = final_;
-  const fs::path dir = final_path.parent_path().empty() ? fs::path(".") : final_path.parent_path();
-  struct stat old;
-  const bool replacing = stat(final_.c_str(), &old) == 0;
-  if (replacing && access(final_.c_str(), W_OK) != 0)
-    throw std::runtime_error(name_ + ": cannot write: " + errno_text());
-  int fd = -1;
-  {
-    SignalsHeld held;
-    std::string stem = ".";  // built in steps: GCC 12 misreads "." + string as overlapping
-    stem += final_path.filename().string();
-    stem += ".part-" + std::to_string(static_cast<long>(getpid()));
-    for (int k = 0; fd < 0 && k < 100; ++k) {
-      temp_ = (dir / (k == 0 ? stem : stem + "-" + std::to_string(k))).string();
-      fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-      const std::string why = errno_text();
-      temp_.clear();
-      throw std::runtime_error(name_ + ": cannot write: " + why);
-    }
-    slot_ = claim_slot(temp_);
-  }
-  raw_fd_ = fd;
+  raw_fd_ = create_temp(final_, name_, temp_, slot_);
   close_raw_ = true;
-  if (replacing) fchmod(fd, old.st_mode & 07777);
-  open_fd(fd, rate_hz, container, -1);
+  open_fd(raw_fd_, rate_hz, container, -1);
 }
 
 void Writer::open_fd(int fd, int rate_hz, Container container, long long expected_pairs) {
@@ -514,13 +541,7 @@ void Writer::commit() {
     raw_fd_ = -1;
     if (rc != 0) throw std::runtime_error(name_ + ": write failed: " + errno_text());
   }
-  if (!temp_.empty()) {
-    SignalsHeld held;
-    if (rename(temp_.c_str(), final_.c_str()) != 0)
-      throw std::runtime_error(name_ + ": cannot write: " + errno_text());
-    release_slot(slot_);
-    slot_ = -1;
-  }
+  if (!temp_.empty()) rename_temp(temp_, final_, slot_, name_);
   committed_ = true;
 }
 
@@ -531,11 +552,39 @@ void Writer::discard() {
   file_ = nullptr;
   if (close_raw_ && raw_fd_ >= 0) close(raw_fd_);
   raw_fd_ = -1;
-  if (!committed_ && !temp_.empty()) {
-    SignalsHeld held;
-    unlink(temp_.c_str());
-    release_slot(slot_);
-    slot_ = -1;
+  if (!committed_ && !temp_.empty()) remove_temp(temp_, slot_);
+}
+
+// ---- Other files
+
+void write_file(const std::string &target, const std::string &bytes) {
+  const std::string name = display_name(target, true);
+  const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+  if (target == "-") {
+    write_all(STDOUT_FILENO, data, bytes.size(), name);
+    return;
+  }
+  std::string temp, final_path;
+  int fd = -1, slot = -1;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) throw UsageError(name + ": is a directory");
+    fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(name + ": cannot write: " + errno_text());
+  } else {
+    final_path = resolve_links(target, name);
+    fd = create_temp(final_path, name, temp, slot);
+  }
+  try {
+    write_all(fd, data, bytes.size(), name);
+    const int rc = close(fd);
+    fd = -1;
+    if (rc != 0) throw std::runtime_error(name + ": write failed: " + errno_text());
+    if (!temp.empty()) rename_temp(temp, final_path, slot, name);
+  } catch (...) {
+    if (fd >= 0) close(fd);
+    if (!temp.empty()) remove_temp(temp, slot);
+    throw;
   }
 }
 

@@ -57,6 +57,11 @@ bool same_file(const std::string &input, const std::string &output);
 // with 128 + the signal number. Signals the process ignores stay ignored.
 void install_signal_cleanup();
 
+// Writes `bytes` (a picture, a report) to `target` as Writer writes audio:
+// through a temporary file renamed into place for a regular file, written
+// through to anything else, "-" for standard output.
+void write_file(const std::string &target, const std::string &bytes);
+
 struct InputInfo {
   int rate_hz = 0;
   int channels = 0;

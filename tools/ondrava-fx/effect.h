@@ -37,11 +37,14 @@ std::string rates_text(const std::vector<int> &rates_hz);
 
 // What the driver knows about the stream before it starts an effect.
 struct StreamInfo {
-  int rate_hz;        // one of the effect's rates()
-  int rate_code;      // the library's sampling-rate code for rate_hz
-  int frame;          // values per frame, both channels
-  std::FILE *report;  // for tables an effect prints: standard output, or
-                      // standard error when the audio goes to standard output
+  int rate_hz;                  // one of the effect's rates()
+  int rate_code;                // the library's sampling-rate code for rate_hz
+  int frame;                    // values per frame, both channels
+  std::FILE *report;            // for tables an effect prints: standard output, or
+                                // standard error when the audio goes to standard output
+  std::string input_name = {};  // the input as messages name it
+  long long input_pairs = -1;   // sample pairs the input promises; -1 when unknown
+  long long pairs_read = -1;    // in finish(): the sample pairs the input held
 };
 
 // The named values of a setting: the option takes a name or its number.
@@ -94,6 +97,9 @@ class Effect {
   // False for an effect that only reads audio (a meter): its subcommand takes
   // no output file, and process() need not write `out`.
   virtual bool writes_audio() const { return true; }
+  // False while the effect draws on the terminal itself (the meter's
+  // animation), where a progress bar would break into its picture.
+  virtual bool progress_bar(const StreamInfo &) const { return true; }
   // Longest tail in seconds to render after the input ends, on silence,
   // stopping once the output has stayed below -60 dBFS for 100 ms; 0 = none.
   virtual double tail_seconds() const { return 0; }
@@ -106,7 +112,8 @@ class Effect {
   // `out` receives the effect's output. Throws std::runtime_error on a
   // refusal code.
   virtual void process(int16_t *in, int16_t *out) = 0;
-  // After the last frame, for what an effect reports at the end.
+  // After the last frame, for what an effect reports at the end. The last
+  // frame was padded with silence after the input's pairs_read pairs.
   virtual void finish(const StreamInfo &) {}
   // Run when the command line names no files: prints what the options asked
   // for that needs no input (3d --print-response) and returns true, or

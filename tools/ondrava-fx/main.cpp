@@ -213,13 +213,17 @@ int run_effect(const fx::Registration &reg, fx::Effect &effect, const FileJob &j
   if (!takes_rate(effect, src.rate_hz))
     throw std::runtime_error(in.name() + ": " + std::to_string(src.rate_hz) + " Hz: " + reg.name +
                              " takes " + fx::rates_text(effect.rates()));
-  const fx::StreamInfo info{src.rate_hz, fx::rate_code(src.rate_hz), frame,
-                            writes && job.output == "-" ? stderr : stdout};
+  const fx::StreamInfo info{.rate_hz = src.rate_hz,
+                            .rate_code = fx::rate_code(src.rate_hz),
+                            .frame = frame,
+                            .report = writes && job.output == "-" ? stderr : stdout,
+                            .input_name = in.name(),
+                            .input_pairs = src.frames};
   const long long tail_max = std::llround(effect.tail_seconds() * src.rate_hz);
   std::optional<fx::io::Writer> out;
   if (writes) out.emplace(job.output, src.rate_hz, container, tail_max > 0 ? -1 : src.frames);
 
-  Progress progress(src.frames, src.rate_hz, quiet);
+  Progress progress(src.frames, src.rate_hz, quiet || !effect.progress_bar(info));
   const Stats s = run_frames(
       effect, info, tail_max, progress,
       [&](int16_t *dst, long want) {
@@ -230,7 +234,9 @@ int run_effect(const fx::Registration &reg, fx::Effect &effect, const FileJob &j
       [&](const int16_t *p, long pairs) {
         if (out) out->write(p, pairs);
       });
-  effect.finish(info);
+  fx::StreamInfo done = info;
+  done.pairs_read = in.pairs_read();
+  effect.finish(done);
   const std::string shortfall = in.shortfall();
   if (!shortfall.empty()) {
     if (job.strict) throw std::runtime_error(in.name() + ": " + shortfall + " (--strict)");
@@ -313,6 +319,30 @@ std::unique_ptr<fx::Effect> configured(const fx::Registration &reg,
   return effect;
 }
 
+// A report kept in memory: a stream for an effect to print to, and its text.
+class MemoryReport {
+ public:
+  MemoryReport() : file_(open_memstream(&text_, &size_)) {
+    if (file_ == nullptr) throw std::runtime_error("cannot keep a report in memory");
+  }
+  ~MemoryReport() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::free(text_);
+  }
+  MemoryReport(const MemoryReport &) = delete;
+  MemoryReport &operator=(const MemoryReport &) = delete;
+  std::FILE *file() { return file_; }
+  std::string text() {
+    std::fflush(file_);
+    return std::string(text_, size_);
+  }
+
+ private:
+  char *text_ = nullptr;
+  size_t size_ = 0;
+  std::FILE *file_;
+};
+
 struct DemoOptions {
   std::string out_dir = "ondrava-demo";
   int rate = 48000;
@@ -327,15 +357,17 @@ int run_demo(const DemoOptions &opt) {
   // The demo signal at each rate rendered, written as input.wav at the
   // demo's own rate and as input-<rate>.wav at any other.
   std::map<int, std::vector<int16_t>> signals;
+  const auto dry_name = [&](int rate) {
+    const std::string name =
+        rate == opt.rate ? "input.wav" : "input-" + std::to_string(rate) + ".wav";
+    return (fs::path(opt.out_dir) / name).string();
+  };
   const auto signal_at = [&](int rate) -> const std::vector<int16_t> & {
     auto it = signals.find(rate);
     if (it != signals.end()) return it->second;
     it = signals.emplace(rate, demo_signal(rate, opt.seconds)).first;
     const long pairs = static_cast<long>(it->second.size() / 2);
-    const std::string name =
-        rate == opt.rate ? "input.wav" : "input-" + std::to_string(rate) + ".wav";
-    fx::io::Writer dry((fs::path(opt.out_dir) / name).string(), rate, fx::io::Container::wav,
-                       pairs);
+    fx::io::Writer dry(dry_name(rate), rate, fx::io::Container::wav, pairs);
     dry.write(it->second.data(), pairs);
     dry.commit();
     return it->second;
@@ -369,7 +401,16 @@ int run_demo(const DemoOptions &opt) {
           const std::vector<int16_t> &signal = signal_at(rate);
           const long pairs = static_cast<long>(signal.size() / 2);
           const bool writes = effect->writes_audio();
-          const fx::StreamInfo info{rate, fx::rate_code(rate), effect->default_frame(), stdout};
+          // What an effect that writes no audio reports goes to a text file of its own.
+          std::optional<MemoryReport> report;
+          if (!writes) report.emplace();
+          const fs::path shown = writes ? target : fs::path(target).replace_extension(".txt");
+          fx::StreamInfo info{.rate_hz = rate,
+                              .rate_code = fx::rate_code(rate),
+                              .frame = effect->default_frame(),
+                              .report = report ? report->file() : stdout,
+                              .input_name = dry_name(rate),
+                              .input_pairs = pairs};
           std::optional<fx::io::Writer> writer;
           if (writes) writer.emplace(target.string(), rate, fx::io::Container::wav, -1);
           long pos = 0;
@@ -384,10 +425,11 @@ int run_demo(const DemoOptions &opt) {
               run_frames(*effect, info, 0, progress, fill, [&](const int16_t *p, long n) {
                 if (writer) writer->write(p, n);
               });
+          info.pairs_read = pairs;
           effect->finish(info);
           if (writer) writer->commit();
-          std::printf(row, reg.name.c_str(), effect->settings().c_str(),
-                      writes ? target.string().c_str() : "(no audio)",
+          if (report) fx::io::write_file(shown.string(), report->text());
+          std::printf(row, reg.name.c_str(), effect->settings().c_str(), shown.string().c_str(),
                       writes ? dbfs(s.peak).c_str() : "",
                       writes ? std::to_string(s.full_scale).c_str() : "", speed(s, rate).c_str());
         } catch (const std::exception &e) {

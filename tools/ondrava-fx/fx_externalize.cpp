@@ -1,0 +1,63 @@
+// ondrava-fx externalize: the externalization, an earphone effect that moves
+// the sound out of the head. A small room (full dry signal, wet weight
+// 0.5625) on the input halved, then -3 dB and a 64-tap cross-feed filter by
+// which each ear hears the other channel from the 19th sample on (0.43 ms at
+// 44100 Hz; one design serves every rate), then 8 dB of make-up gain with
+// peaks held below full scale. On the speaker output it
+// passes the input through unchanged. --tail renders the room that rings on
+// after the input ends.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "effect.h"
+#include "ondravaExt.h"
+
+namespace {
+
+const fx::NamedList kOutputs{"--output",
+                             "outputs",
+                             {{"speaker", 0, "the phone's loudspeaker: the input passes unchanged"},
+                              {"earphone", 1, "earphones or headphones"}}};
+// The room has no tables at 8000 Hz.
+const std::vector<int> kRates = {48000, 44100, 32000, 24000, 22050, 16000};
+
+class ExternalizeEffect : public fx::Effect {
+ public:
+  void add_options(CLI::App &cmd) override {
+    fx::add_named(cmd, kOutputs, output_, "output the sound is played on");
+    fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
+                 "after the input, keep the room until it stays below -60 dBFS for 100 ms, "
+                 "for at most this long (--tail alone: 10 s)")
+        ->expected(0, 1)
+        ->default_str("10");
+  }
+  std::vector<fx::NamedList> lists() const override { return {kOutputs}; }
+  std::vector<int> rates() const override { return kRates; }
+  double tail_seconds() const override { return tail_; }
+  std::string settings() const override {
+    return kOutputs.values[static_cast<size_t>(output_)].name + " output";
+  }
+  void start(const fx::StreamInfo &info) override {
+    OndravaExtInit();
+    OndravaExtConfigAll(nullptr, nullptr, static_cast<int16_t>(info.rate_code),
+                        static_cast<int16_t>(info.frame), 1, static_cast<int16_t>(output_));
+  }
+  void process(int16_t *in, int16_t *out) override {
+    OndravaExtInOutConfig(in, out);
+    if (OndravaExtExe() != 0) throw std::runtime_error("the externalization refused the frame");
+  }
+  std::vector<std::vector<std::string>> demo_settings() const override {
+    return {{"--output", "earphone"}};
+  }
+
+ private:
+  int output_ = 1;  // earphone
+  double tail_ = 0;
+};
+
+}  // namespace
+
+ONDRAVA_FX_REGISTER("externalize",
+                    "externalization for earphones: a small room and cross-feed widening",
+                    ExternalizeEffect);
