@@ -3,15 +3,15 @@
 // (worklet.js) with A/B and the library's spectrum meter, and the WAV
 // downloads, rendered as ondrava-fx renders a file (host.js).
 import {
-  DEFAULT_FRAME, EFFECTS, FRAMES, RATES_HZ, applies, commandWords, defaultSettings, rateCode,
-  refusal, renderWhole, wavFile,
+  DEFAULT_FRAME, EFFECTS, FRAMES, RATES_HZ, applies, commandWords, defaultSettings, maxFrame,
+  rateCode, refusal, renderWhole, wavFile,
 } from './host.js';
 import {MAX_BYTES, decode, headerInfo, toStereo16} from './media.js';
 
 const $ = (id) => document.getElementById(id);
 const DEMO_SECONDS = 6; // as `ondrava-fx demo`
-const EFFECT_ORDER = ['eq', '3d', 'reverb', 'bass', 'clarity', 'compressor', 'flanger', 'chorus',
-                      'vibrato', 'tremolo', 'wahwah'];
+const EFFECT_ORDER = ['eq', '3d', 'reverb', 'bass', 'clarity', 'externalize', 'movie', 'compressor',
+                      'flanger', 'chorus', 'vibrato', 'tremolo', 'wahwah'];
 
 const state = {
   source: null,   // {pcm, rate, name, stem, about}
@@ -149,8 +149,8 @@ async function setSource(source) {
   $('source-info').textContent = source.about;
   $('position').max = String(source.pcm.length / 2);
   showPosition(0);
-  const moved = refusal(state.effect, source.rate, state.frame);
-  if (moved) state.effect = EFFECT_ORDER.find((n) => !refusal(n, source.rate, state.frame));
+  const moved = refused(state.effect);
+  if (moved) state.effect = EFFECT_ORDER.find((n) => !refused(n));
   showEffects();
   sendEffect();
   say(moved ? `${moved}: ${state.effect} chosen instead` : 'ready: press Play');
@@ -164,10 +164,18 @@ function settingsOf(name) {
   return state.settings[name];
 }
 
+// Why `name` cannot run on the sound, or ''. (A frame too long for an
+// effect's settings is shortened when they are chosen: sendEffect.)
+function refused(name) {
+  if (!state.source) return '';
+  const s = settingsOf(name);
+  return refusal(name, state.source.rate, Math.min(state.frame, maxFrame(name, s)), s);
+}
+
 function showEffects() {
   const select = $('effect');
   select.replaceChildren(...EFFECT_ORDER.filter((n) => n in EFFECTS).map((n) => {
-    const why = state.source ? refusal(n, state.source.rate, state.frame) : '';
+    const why = refused(n);
     const o = new Option(why ? `${n} (not at ${state.source.rate} Hz)` : n, n);
     o.disabled = Boolean(why);
     return o;
@@ -263,6 +271,15 @@ function showCommand() {
 const outputName = () => `${state.source ? state.source.stem : 'input'}-${state.effect}.wav`;
 
 function sendEffect() {
+  // A setting that takes shorter frames (movie's updownmix) shortens them.
+  const max = maxFrame(state.effect, settingsOf(state.effect));
+  for (const o of $('frame').options) o.disabled = Number(o.value) > max;
+  if (state.frame > max) {
+    state.frame = Math.max(...FRAMES.filter((f) => f <= max));
+    $('frame').value = String(state.frame);
+    say(`${commandWords(state.effect, settingsOf(state.effect), DEFAULT_FRAME).join(' ')} takes ` +
+        `frames up to ${max} values: frames of ${state.frame} chosen`);
+  }
   showCommand();
   state.node?.port.postMessage({type: 'effect', name: state.effect,
                                 settings: settingsOf(state.effect), frame: state.frame});
@@ -325,8 +342,8 @@ function toggleAB() {
   showTransport();
 }
 
-// The 19 bars (heights 0 to 16) of the library's meter, with the bands'
-// centre frequencies at the sound's rate (bins of rate / 256).
+// The 19 bars (heights 0 to 16) of the library's meter, with the lower edges
+// of the bands at the sound's rate (bins of rate / 256), as ondrava-fx meter.
 const BAND_EDGES = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 14, 18, 23, 31, 42, 57, 76, 98, 128];
 function drawMeter() {
   const canvas = $('meter'), g = canvas.getContext('2d');
@@ -335,7 +352,6 @@ function drawMeter() {
   const gap = 3, bw = (w - gap * (bands + 1)) / bands;
   const rate = state.source ? state.source.rate : 48000;
   g.font = '10px system-ui, sans-serif';
-  g.textAlign = 'center';
   for (let j = 0; j < bands; ++j) {
     const x = gap + j * (bw + gap);
     const height = state.bars ? state.bars[j] : 0;
@@ -345,9 +361,11 @@ function drawMeter() {
       g.fillRect(x, y + 1, bw, (bottom - top) / 16 - 2);
     }
     if (j % 3 === 0) {
-      const hz = ((BAND_EDGES[j] + BAND_EDGES[j + 1] - 1) / 2) * (rate / 256);
+      const hz = BAND_EDGES[j] * (rate / 256);
       g.fillStyle = '#5c6577';
-      g.fillText(hz >= 1000 ? `${(hz / 1000).toFixed(1)}k` : `${Math.round(hz)}`, x + bw / 2, h - 6);
+      g.textAlign = j === bands - 1 ? 'right' : 'center';
+      g.fillText(hz >= 1000 ? `${(hz / 1000).toFixed(1)}k` : `${Math.round(hz)}`,
+                 j === bands - 1 ? x + bw : x + bw / 2, h - 6);
     }
   }
   requestAnimationFrame(drawMeter);
@@ -426,9 +444,7 @@ async function start() {
   };
   $('frame').onchange = () => {
     state.frame = Number($('frame').value);
-    if (state.source && refusal(state.effect, state.source.rate, state.frame)) {
-      state.effect = EFFECT_ORDER.find((n) => !refusal(n, state.source.rate, state.frame));
-    }
+    if (refused(state.effect)) state.effect = EFFECT_ORDER.find((n) => !refused(n));
     showEffects();
     sendEffect();
   };

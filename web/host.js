@@ -190,6 +190,41 @@ export const EFFECTS = {
       if (h.x.OndravaREVERB_Exe() !== 0) throw new Failure('the reverb refused the frame');
     },
   },
+  externalize: {
+    about: 'externalization for earphones: a small room and cross-feed widening',
+    rates: RATES_NO_8000,
+    settings: [{key: 'output', option: '--output', choices: ['speaker', 'earphone'], first: 0,
+                default: 'earphone'}],
+    start(h, s) {
+      h.x.OndravaExtInit();
+      this.configure(h, s);
+    },
+    configure(h, s) {
+      h.x.OndravaExtConfigAll(0, 0, h.code, h.frame, 1, choice(this.settings[0], s));
+    },
+    process(h) {
+      h.x.OndravaExtInOutConfig(h.in, h.out);
+      if (h.x.OndravaExtExe() !== 0) throw new Failure('the externalization refused the frame');
+    },
+  },
+  movie: {
+    about: 'movie mode: up/down-mix with deep bass, or speaker widening',
+    rates: RATES_HZ,
+    settings: [{key: 'output', option: '--output', choices: ['widening', 'updownmix'], first: 0,
+                default: 'updownmix'}],
+    maxFrame: (s) => (s.output === 'updownmix' ? 2304 : 8192),
+    start(h, s) {
+      h.x.OndravaVLMVInit();
+      this.configure(h, s);
+    },
+    configure(h, s) {
+      h.x.OndravaVLMVConfigAll(0, 0, h.code, h.frame, 1, choice(this.settings[0], s));
+    },
+    process(h) {
+      h.x.OndravaVLMVInOutConfig(h.in, h.out);
+      if (h.x.OndravaVLMVExe() !== 0) throw new Failure('the movie mode refused the frame');
+    },
+  },
 };
 
 // The effect box: no settings; frames count sample pairs, and the record is
@@ -249,14 +284,24 @@ export function commandWords(name, s, frame) {
   return words;
 }
 
-// Why `name` cannot run at `hz` with frames of `frame` values, or ''.
-export function refusal(name, hz, frame) {
+// The longest frame `name` takes with settings `s`.
+export function maxFrame(name, s) {
+  return EFFECTS[name].maxFrame ? EFFECTS[name].maxFrame(s) : MAX_FRAME;
+}
+
+// Why `name` cannot run at `hz` with frames of `frame` values and settings
+// `s`, or ''.
+export function refusal(name, hz, frame, s = defaultSettings(name)) {
   const fx = EFFECTS[name];
   if (!fx.rates.includes(hz)) {
     return `${name} takes ${fx.rates.slice(0, -1).join(', ')} or ${fx.rates.at(-1)} Hz`;
   }
   const multiple = fx.frameMultiple || 2;
   if (frame % multiple !== 0) return `${name} takes frames of a multiple of ${multiple} values`;
+  if (frame > maxFrame(name, s)) {
+    return `${commandWords(name, s, DEFAULT_FRAME).join(' ')} takes frames up to ` +
+           `${maxFrame(name, s)} values`;
+  }
   return '';
 }
 
@@ -289,7 +334,7 @@ export class Host {
   // `frame` values, as the tool does for a file. Throws with the reason if
   // the effect does not take the stream or refuses.
   start(name, settings, hz, frame) {
-    const why = refusal(name, hz, frame);
+    const why = refusal(name, hz, frame, settings);
     if (why) throw new Failure(why);
     this.name = name;
     this.settings = JSON.parse(JSON.stringify(settings));
@@ -302,6 +347,8 @@ export class Host {
   // New settings for the running effect, between frames, as a host changes
   // them while the music plays.
   configure(settings) {
+    const why = refusal(this.name, RATES_HZ[this.code], this.frame, settings);
+    if (why) throw new Failure(why);
     this.settings = JSON.parse(JSON.stringify(settings));
     EFFECTS[this.name].configure(this, this.settings);
   }

@@ -7,7 +7,7 @@
 import {Host} from './host.js';
 
 const METER_PAIRS = 256; // what the meter analyses per call
-const METER_RATE = 30;   // calls per second of audio
+const METER_RATE = 25;   // analyses per second of audio, as ondrava-fx meter's default
 const POSITION_RATE = 10;
 
 class Player extends AudioWorkletProcessor {
@@ -150,28 +150,27 @@ class Player extends AudioWorkletProcessor {
     return true;
   }
 
-  // The library's 19-band meter over the last 256 pairs heard, METER_RATE
-  // times a second of audio; the bars go to the page.
+  // The library's 19-band meter over what is heard, as `ondrava-fx meter`
+  // runs it: METER_RATE analyses per second of audio, analysis f of the 256
+  // pairs from pair floor(f * rate / METER_RATE) on. The bars go to the page.
   startMeter() {
     const h = this.host, x = h.x;
     const block = h.meter, bars = block + 64, pcm = bars + 64;
     x.OndravaGLMInit(block);
     x.OndravaGLMIoConfig(block, pcm, bars);
-    const ring = new Int16Array(2 * METER_PAIRS);
-    let at = 0;
-    let since = 0;
+    const analysed = h.values(pcm, 2 * METER_PAIRS);
+    let heard = 0, next = 0, start = 0; // analyses never overlap: rate / METER_RATE > 256
     return {
       heard: (l, r) => {
-        ring[at] = l;
-        ring[at + 1] = r;
-        at = (at + 2) % ring.length;
-        if (++since < this.rate / METER_RATE) return;
-        since = 0;
-        const view = h.values(pcm, ring.length);
-        view.set(ring.subarray(at));
-        view.set(ring.subarray(0, at), ring.length - at);
+        const k = heard++ - start;
+        if (k < 0) return;
+        analysed[2 * k] = l;
+        analysed[2 * k + 1] = r;
+        if (k < METER_PAIRS - 1) return;
         x.OndravaGLMExe(block);
-        this.port.postMessage({type: 'meter', bars: Array.from(h.values(bars, 19))});
+        this.port.postMessage({type: 'meter', index: next, bars: Array.from(h.values(bars, 19))});
+        next += 1;
+        start = Math.floor((next * this.rate) / METER_RATE);
       },
     };
   }

@@ -9,7 +9,8 @@
    renders the demo through the effect with chosen settings, and its WAV
    download must equal what ondrava-fx writes for the command line the page
    shows. The player in the AudioWorklet, rendered in an OfflineAudioContext,
-   must give the same samples.
+   must give the same samples, and its spectrum meter the readings of
+   `ondrava-fx meter` over them.
    Files of the user's: a 24-bit and a mono file render as the tool renders
    them; a file the browser cannot decode, a rate the library has no code
    for, more than two channels and a very long file are said on the page,
@@ -47,6 +48,10 @@ CASES = [
     ("3d", {"set-mode": "dynamic"}, 48000, None),
     ("3d", {"set-mode": "widening", "set-output": "speaker"}, 44100, 1024),
     ("reverb", {"set-room": "large"}, 48000, None),
+    ("externalize", {}, 48000, None),
+    ("externalize", {"set-output": "speaker"}, 44100, None),
+    ("movie", {}, 48000, None),
+    ("movie", {"set-output": "widening"}, 44100, 4096),
     ("bass", {}, 48000, None),
     ("bass", {"set-by": "device", "set-device": "speaker", "set-profile": 2, "set-gain": 0.5},
      44100, None),
@@ -59,8 +64,8 @@ CASES = [
     ("tremolo", {}, 44100, None),
     ("wahwah", {}, 44100, 1024),
 ]
-# Rendered again by the player in an OfflineAudioContext.
-PLAYER_CASES = {("eq", 48000), ("reverb", 48000), ("wahwah", 44100)}
+# Rendered again by the player in an OfflineAudioContext, with its meter.
+PLAYER_CASES = {("eq", 48000), ("reverb", 48000), ("movie", 48000), ("wahwah", 44100)}
 
 
 class Failure(Exception):
@@ -259,7 +264,8 @@ def choose(browser, effect, controls, frame, rate=None):
 
 
 def rendered_as_tool(browser, downloads, tool, work, source):
-    """The page's download equals ondrava-fx's output for the command it shows."""
+    """The page's download equals ondrava-fx's output for the command it
+    shows; returns the command's words and the tool's file."""
     command = browser.eval("document.getElementById('command').textContent")
     words = command.split()
     if words[0] != "ondrava-fx" or len(words) < 4:
@@ -270,7 +276,7 @@ def rendered_as_tool(browser, downloads, tool, work, source):
     if data != native.read_bytes():
         raise Failure(f"{command}: the page's download {name} differs from ondrava-fx's "
                       f"({len(data)} and {native.stat().st_size} bytes)")
-    return " ".join(words[1:-2])
+    return " ".join(words[1:-2]), native
 
 
 def check_audition(browser, base, tool, work):
@@ -297,13 +303,21 @@ def check_audition(browser, base, tool, work):
 
     for effect, controls, rate, frame in CASES:
         choose(browser, effect, controls, frame, rate)
-        line = f"browser: {rendered_as_tool(browser, downloads, tool, work, inputs[rate])} " \
-               f"at {rate} Hz equals ondrava-fx"
+        words, native = rendered_as_tool(browser, downloads, tool, work, inputs[rate])
+        line = f"browser: {words} at {rate} Hz equals ondrava-fx"
         if (effect, rate) in PLAYER_CASES:
-            mismatch = browser.eval(PLAYER_CHECK)
-            if mismatch:
-                raise Failure(f"{effect}: the player in an OfflineAudioContext: {mismatch}")
-            line += "; so does the player in the AudioWorklet"
+            player = browser.eval(PLAYER_CHECK, timeout=120)
+            if player["mismatch"]:
+                raise Failure(f"{effect}: the player in an OfflineAudioContext: "
+                              f"{player['mismatch']}")
+            meter = tool_meter(tool, native)
+            bars = player["bars"]
+            if len(bars) < len(meter) - 1 or bars != meter[:len(bars)]:
+                raise Failure(f"{effect}: the page's meter gives {len(bars)} analyses, ondrava-fx "
+                              f"meter {len(meter)}; first difference at "
+                              f"{next((i for i, b in enumerate(bars) if b != meter[i]), None)}")
+            line += (f"; so does the player in the AudioWorklet, and its {len(bars)} meter "
+                     "readings equal ondrava-fx meter's")
         print(line)
     check_files(browser, downloads, tool, work)
 
@@ -367,7 +381,7 @@ def check_files(browser, downloads, tool, work):
         line = f"browser: {status if bad else info}"
         if compare:
             choose(browser, *compare, None)
-            line += f"; {rendered_as_tool(browser, downloads, tool, work, path)} equals ondrava-fx"
+            line += f"; {rendered_as_tool(browser, downloads, tool, work, path)[0]} equals ondrava-fx"
         print(line)
 
     # A rate the library has no code for: said, and offered at 48000 Hz.
@@ -387,8 +401,17 @@ def check_files(browser, downloads, tool, work):
     print(f"browser: high.wav at 96000 Hz refused with an offer, taken: {info}")
 
 
+def tool_meter(tool, wav):
+    """The bar heights of `ondrava-fx meter --no-animate`, one list per row."""
+    table = subprocess.run([tool, "-q", "meter", "--no-animate", str(wav)], check=True,
+                           capture_output=True, text=True).stdout
+    return [[int(v) for v in line.split()[1:]] for line in table.splitlines()
+            if line.strip() and not line.startswith("#")]
+
+
 # The worklet's player rendered offline with the page's sound and effect,
-# compared sample for sample with the direct render of the download.
+# compared sample for sample with the direct render of the download; and the
+# meter's readings of what it played.
 PLAYER_CHECK = """(async () => {
   const {renderWhole, commandWords} = await import('./host.js');
   const src = ondrava.source, rate = src.rate, pairs = src.pcm.length / 2;
@@ -402,16 +425,23 @@ PLAYER_CHECK = """(async () => {
   const node = new AudioWorkletNode(context, 'ondrava-player', {
     numberOfInputs: 0, outputChannelCount: [2],
     processorOptions: {module: ondrava.library, source: src.pcm, effect: {name, settings, frame}}});
+  const bars = [];
+  node.port.onmessage = (e) => { if (e.data.type === 'meter') bars[e.data.index] = e.data.bars; };
   node.connect(context.destination);
   const out = await context.startRendering();
+  // The readings come by message: wait for those of every 256 pairs heard.
+  const readings = Math.floor((pairs - 256) * 25 / rate) + 1;
+  for (let wait = 0; bars.filter(Boolean).length < readings && wait < 100; ++wait) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
   const l = out.getChannelData(0), r = out.getChannelData(1);
   for (let i = 0; i < pairs; ++i) {
     if (l[i] * 32768 !== want[2 * i] || r[i] * 32768 !== want[2 * i + 1]) {
-      return `pair ${i}: ${l[i] * 32768}, ${r[i] * 32768} where the render has ` +
-             `${want[2 * i]}, ${want[2 * i + 1]}`;
+      return {mismatch: `pair ${i}: ${l[i] * 32768}, ${r[i] * 32768} where the render has ` +
+                        `${want[2 * i]}, ${want[2 * i + 1]}`, bars};
     }
   }
-  return '';
+  return {mismatch: '', bars};
 })()"""
 
 
