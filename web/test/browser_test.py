@@ -21,6 +21,7 @@
                     [--chromium PATH] [--screenshot FILE]
 """
 import argparse
+import base64
 import functools
 import http.server
 import json
@@ -504,8 +505,10 @@ def check_screenshot(browser, path):
       document.getElementById('play').click();
       await new Promise((resolve) => setTimeout(resolve, 2500));
     })()""")
-    shot = browser.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": False})
-    import base64
+    page = browser.send("Page.getLayoutMetrics")["cssContentSize"]
+    shot = browser.send("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": page["width"], "height": page["height"], "scale": 1}})
     data = base64.b64decode(shot["data"])
     Path(path).parent.mkdir(parents=True, exist_ok=True)
     Path(path).write_bytes(data)
