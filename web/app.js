@@ -23,6 +23,8 @@ const state = {
   playing: false,
   processed: true,
   bars: null,
+  ended: false,       // the player reached the end
+  playerError: false, // the player said its effect failed
   work: Promise.resolve(), // loads and renders, one at a time
 };
 let library, demo; // the compiled modules
@@ -262,10 +264,13 @@ function slider(id, min, max, step, value, change) {
   return input;
 }
 
+// A word as a shell takes it.
+const quoted = (w) => (/^[\w.,=+/:@%-]+$/.test(w) ? w : `'${w.replaceAll("'", "'\\''")}'`);
+
 function showCommand() {
   const name = state.source ? state.source.name : 'input.wav';
   const words = commandWords(state.effect, settingsOf(state.effect), state.frame);
-  $('command').textContent = `ondrava-fx ${words.join(' ')} ${name} ${outputName()}`;
+  $('command').textContent = ['ondrava-fx', ...words, name, outputName()].map(quoted).join(' ');
 }
 
 const outputName = () => `${state.source ? state.source.stem : 'input'}-${state.effect}.wav`;
@@ -280,6 +285,8 @@ function sendEffect() {
     say(`${commandWords(state.effect, settingsOf(state.effect), DEFAULT_FRAME).join(' ')} takes ` +
         `frames up to ${max} values: frames of ${state.frame} chosen`);
   }
+  if (state.playerError) say(''); // the player tries the new choice
+  state.playerError = false;
   showCommand();
   state.node?.port.postMessage({type: 'effect', name: state.effect,
                                 settings: settingsOf(state.effect), frame: state.frame});
@@ -290,7 +297,10 @@ function sendEffect() {
 function heard(m) {
   if (m.type === 'position') showPosition(m.pair);
   else if (m.type === 'meter') state.bars = m.bars;
-  else if (m.type === 'error') say(`${state.effect}: ${m.message}; playing the original`, {bad: true});
+  else if (m.type === 'error') {
+    say(`${state.effect}: ${m.message}; playing the original`, {bad: true});
+    state.playerError = true;
+  }
   else if (m.type === 'ended') {
     state.playing = false;
     state.ended = true;

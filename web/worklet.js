@@ -82,7 +82,7 @@ class Player extends AudioWorkletProcessor {
     if (!want || (had && JSON.stringify(want) === JSON.stringify(had))) return;
     this.running = want;
     try {
-      if (!had || had.name !== want.name || had.frame !== want.frame) {
+      if (!had || !this.host.name || had.name !== want.name || had.frame !== want.frame) {
         this.host.start(want.name, want.settings, this.rate, want.frame);
       } else {
         this.host.configure(want.settings);

@@ -15,7 +15,9 @@
    them; a file the browser cannot decode, a rate the library has no code
    for, more than two channels and a very long file are said on the page,
    which goes on working.
-3. A screenshot of the page playing is taken and must not be blank.
+3. While the demo plays, every effect and named setting is chosen in turn,
+   with A/B: nothing may go wrong. A screenshot of the page playing is taken
+   and must not be blank.
 
     browser_test.py --site build-web/web/site --tool build/tools/ondrava-fx/ondrava-fx
                     [--chromium PATH] [--screenshot FILE]
@@ -28,17 +30,20 @@ import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(SOURCE / "tests"))
+from check_meter import read_png  # noqa: E402
 TIMEOUT = 60
+# Headless Chromium lets one page load download ten files, and drops the rest
+# without a word: the page is loaded again after this many.
+DOWNLOADS_PER_LOAD = 8
 
 # (effect, {control id: value}, demo rate, frame); the frame is the tool's
 # default unless given. Every family, some settings away from the defaults.
@@ -104,6 +109,7 @@ class Chromium:
         threading.Thread(target=self._read, daemon=True).start()
         threading.Thread(target=self._drain_stderr, daemon=True).start()
         self.session = None
+        self.url, self.downloads = None, 0  # the page loaded, and what it downloaded since
 
     def _drain_stderr(self):
         self.stderr = []
@@ -171,6 +177,7 @@ class Chromium:
         self.send("Runtime.enable")
 
     def goto(self, url):
+        self.url, self.downloads = url, 0
         since = len(self.events)
         self.send("Page.navigate", {"url": url})
         self.wait_event("Page.loadEventFired", since=since)
@@ -182,6 +189,18 @@ class Chromium:
             d = r["exceptionDetails"]
             raise Failure(d.get("exception", {}).get("description", d.get("text")))
         return r["result"].get("value")
+
+    def click(self, element_id):
+        """Clicks the element as a mouse would, with the user's gesture."""
+        x, y = self.eval(f"""(() => {{
+          const e = document.getElementById('{element_id}');
+          e.scrollIntoView({{block: 'center'}});
+          const r = e.getBoundingClientRect();
+          return [r.left + r.width / 2, r.top + r.height / 2];
+        }})()""")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.send("Input.dispatchMouseEvent",
+                      {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
     def close(self):
         try:
@@ -229,7 +248,12 @@ def check_digests(browser, base):
 def download(browser, folder, click):
     """Clicks what `click` names and returns the bytes of the file it downloads."""
     since = len(browser.events)
-    browser.eval(f"document.getElementById('{click}').click(), ondrava.idle()", timeout=120)
+    browser.downloads += 1
+    browser.click(click)
+    status = browser.eval("""ondrava.idle().then(() => document.getElementById('status'))
+                    .then((s) => s.className === 'bad' ? s.textContent : '')""", timeout=120)
+    if status:
+        raise Failure(f"{click}: the page says {status}")
     begun = browser.wait_event("Browser.downloadWillBegin", since=since)
     browser.wait_event("Browser.downloadProgress", since=since,
                        test=lambda p: p["guid"] == begun["guid"] and p["state"] == "completed")
@@ -239,9 +263,21 @@ def download(browser, folder, click):
     return begun["suggestedFilename"], data
 
 
+def audition_page(browser, fresh=False):
+    """Loads the audition page (again, when `fresh` or when it has downloaded
+    its share), and waits until it is ready."""
+    if fresh or browser.downloads >= DOWNLOADS_PER_LOAD:
+        browser.goto(browser.url)
+        return browser.eval("ondrava.ready.then(() => ondrava.idle()).then(() => "
+                            "document.getElementById('status').textContent)")
+    return ""
+
+
 def choose(browser, effect, controls, frame, rate=None):
     """Sets the page's controls as a person would (the demo signal at `rate`
     unless None), waiting for what they start; returns the command line shown."""
+    if rate:
+        audition_page(browser)
     script = f"""(async () => {{
       const set = (id, value) => {{
         const e = document.getElementById(id);
@@ -288,9 +324,8 @@ def check_audition(browser, base, tool, work):
     browser.send("Browser.setDownloadBehavior", {"behavior": "allowAndName",
                                                  "downloadPath": str(downloads),
                                                  "eventsEnabled": True}, session=False)
-    browser.goto(f"{base}/index.html")
-    status = browser.eval("ondrava.ready.then(() => ondrava.idle()).then(() => "
-                          "document.getElementById('status').textContent)")
+    browser.url = f"{base}/index.html"
+    status = audition_page(browser, fresh=True)
     if "ready" not in status:
         raise Failure(f"the audition page did not start: {status}")
     inputs = {48000: demo / "input.wav", 44100: demo / "input-44100.wav"}
@@ -373,6 +408,7 @@ def check_files(browser, downloads, tool, work):
     broken.write_bytes(bytes((i * 7919) % 251 for i in range(50000)))
     expect.append((broken, None, True, "cannot decode", None))
     for path, compare, bad, status_says, info_says in expect:
+        audition_page(browser)
         before = browser.eval("document.getElementById('source-info').textContent")
         status, is_bad, info = open_file(browser, path)
         if is_bad != bad or status_says not in status or (info_says and info_says not in info):
@@ -387,6 +423,7 @@ def check_files(browser, downloads, tool, work):
 
     # A rate the library has no code for: said, and offered at 48000 Hz.
     high = sox("high.wav", 96000, 2, 16, "synth", "1", "sine", "440")
+    audition_page(browser)
     status, is_bad, _ = open_file(browser, high)
     if not is_bad or "no code for this rate" not in status:
         raise Failure(f"high.wav at 96000 Hz: the page says {status!r}")
@@ -446,50 +483,13 @@ PLAYER_CHECK = """(async () => {
 })()"""
 
 
-def png_colours(data):
-    """The number of distinct colours in an 8-bit RGB or RGBA PNG."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failure("the screenshot is not a PNG")
-    at, idat, width = 8, b"", 0
-    while at < len(data):
-        size, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + size]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or colour not in (2, 6):
-                raise Failure(f"unexpected PNG format (depth {depth}, colour type {colour})")
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + size
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    prev = bytearray(stride)
-    colours = set()
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        if y % 4 == 0:
-            colours.update(bytes(line[x:x + 3]) for x in range(0, stride, 4 * channels))
-        prev = line
-    return len(colours)
-
-
-def check_screenshot(browser, path):
-    browser.eval("""(async () => {
+def check_live(browser):
+    """While the demo plays, every effect and every named setting in turn,
+    with A/B now and then, as a person tries them: nothing may go wrong. Then
+    the equalizer's rock curve plays on for the screenshot."""
+    logged = len(browser.console)
+    said = browser.eval("""(async () => {
+      const pause = () => new Promise((resolve) => setTimeout(resolve, 40));
       const set = (id, value) => {
         const e = document.getElementById(id);
         e.value = value;
@@ -499,12 +499,40 @@ def check_screenshot(browser, path):
       document.getElementById('demo').click();
       await ondrava.idle();
       set('frame', '2048');
+      document.getElementById('loop').click();
+      document.getElementById('play').click();
+      const said = [];
+      for (const effect of [...document.getElementById('effect').options].map((o) => o.value)) {
+        set('effect', effect);
+        // A choice can hide others (bass: preset or device): only those shown.
+        for (const id of [...document.querySelectorAll('#settings select')].map((e) => e.id)) {
+          const values = [...(document.getElementById(id)?.options || [])].map((o) => o.value);
+          for (const value of values) {
+            if (!document.getElementById(id)) break;
+            set(id, value);
+            await pause();
+          }
+        }
+        document.getElementById('ab').click();
+        await pause();
+        const status = document.getElementById('status');
+        if (status.className === 'bad') said.push(effect + ': ' + status.textContent);
+      }
+      if (document.getElementById('ab').getAttribute('aria-pressed') === 'false') {
+        document.getElementById('ab').click();
+      }
       set('effect', 'eq');
       document.getElementById('defaults').click();
       set('set-preset', 'rock');
-      document.getElementById('play').click();
-      await new Promise((resolve) => setTimeout(resolve, 2500));
-    })()""")
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      return said;
+    })()""", timeout=120)
+    if said or browser.console[logged:]:
+        raise Failure(f"switching while it plays: {said} {browser.console[logged:]}")
+    print("browser: every effect and named setting switched while the demo plays, with A/B")
+
+
+def check_screenshot(browser, path):
     page = browser.send("Page.getLayoutMetrics")["cssContentSize"]
     shot = browser.send("Page.captureScreenshot", {
         "format": "png", "captureBeyondViewport": True,
@@ -512,7 +540,8 @@ def check_screenshot(browser, path):
     data = base64.b64decode(shot["data"])
     Path(path).parent.mkdir(parents=True, exist_ok=True)
     Path(path).write_bytes(data)
-    colours = png_colours(data)
+    _, _, rows = read_png(path)
+    colours = len({pixel for row in rows for pixel in row})
     if colours < 20:
         raise Failure(f"the screenshot {path} looks blank ({colours} colours)")
     print(f"browser: screenshot {path} ({colours} colours)")
@@ -533,6 +562,7 @@ def main():
             browser.open_page()
             check_digests(browser, base)
             check_audition(browser, base, args.tool, work)
+            check_live(browser)
             check_screenshot(browser, args.screenshot or Path(work) / "screenshot.png")
         except Failure as e:
             print(f"browser_test: {e}", file=sys.stderr)
