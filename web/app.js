@@ -14,7 +14,7 @@ const EFFECT_ORDER = ['eq', '3d', 'reverb', 'bass', 'clarity', 'externalize', 'm
                       'flanger', 'chorus', 'vibrato', 'tremolo', 'wahwah'];
 
 const state = {
-  source: null,   // {pcm, rate, name, stem, about}
+  source: null,   // {pcm, rate, name, stem, about, demo}
   effect: 'eq',
   settings: {},   // by effect, as last chosen
   frame: DEFAULT_FRAME,
@@ -80,7 +80,7 @@ function loadDemo() {
   return queue(async () => {
     const rate = Number($('demo-rate').value);
     const stem = rate === 48000 ? 'input' : `input-${rate}`;
-    await setSource({pcm: await demoSignal(rate), rate, name: `${stem}.wav`, stem,
+    await setSource({pcm: await demoSignal(rate), rate, name: `${stem}.wav`, stem, demo: true,
                      about: `demo signal (as ondrava-fx demo --rate ${rate}), ${DEMO_SECONDS} s`});
   });
 }
@@ -438,6 +438,7 @@ async function start() {
   if (hasMeter) requestAnimationFrame(drawMeter);
 
   $('demo').onclick = loadDemo;
+  $('demo-rate').onchange = () => state.source?.demo && loadDemo();
   $('file').onchange = () => {
     if ($('file').files[0]) openFile($('file').files[0]);
     $('file').value = '';

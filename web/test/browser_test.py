@@ -286,8 +286,7 @@ def choose(browser, effect, controls, frame, rate=None):
         e.dispatchEvent(new Event(e.type === 'range' ? 'input' : 'change'));
       }};
       if ({json.dumps(rate)} && ondrava.source.rate !== {json.dumps(rate)}) {{
-        set('demo-rate', {json.dumps(rate)});
-        document.getElementById('demo').click();
+        set('demo-rate', {json.dumps(rate)});  // the demo plays: it follows
         await ondrava.idle();
       }}
       set('frame', {frame or 2048});
