@@ -55,8 +55,8 @@ function queue(task) {
 }
 
 const clock = (pairs, rate) => {
-  const t = pairs / rate, m = Math.floor(t / 60);
-  return `${m}:${(t - 60 * m).toFixed(1).padStart(4, '0')}`;
+  const tenths = Math.floor((10 * pairs) / rate), m = Math.floor(tenths / 600);
+  return `${m}:${((tenths % 600) / 10).toFixed(1).padStart(4, '0')}`;
 };
 
 // --- The sound ------------------------------------------------------------------
@@ -134,18 +134,25 @@ function openFile(file, atRate = 0) {
 async function setSource(source) {
   if (source.pcm.length === 0) throw new Error(`${source.name}: holds no samples`);
   const context = new AudioContext({sampleRate: source.rate, latencyHint: 'playback'});
-  await context.audioWorklet.addModule('worklet.js');
-  const node = new AudioWorkletNode(context, 'ondrava-player', {
-    numberOfInputs: 0, outputChannelCount: [2], processorOptions: {module: library},
-  });
+  let node;
+  try {
+    await context.audioWorklet.addModule('worklet.js');
+    node = new AudioWorkletNode(context, 'ondrava-player', {
+      numberOfInputs: 0, outputChannelCount: [2], processorOptions: {module: library},
+    });
+  } catch (e) {
+    context.close();
+    throw new Error(`the player cannot start at ${source.rate} Hz: ${e.message}`);
+  }
   node.connect(context.destination);
   node.port.onmessage = (e) => heard(e.data);
   if (state.context) state.context.close();
   state.context = context;
   state.node = node;
   state.source = source;
-  state.playing = false;
-  node.port.postMessage({type: 'source', pcm: source.pcm.slice()});
+  state.playing = state.ended = false;
+  const copy = source.pcm.slice(); // the player's own
+  node.port.postMessage({type: 'source', pcm: copy}, [copy.buffer]);
   node.port.postMessage({type: 'ab', processed: state.processed});
   node.port.postMessage({type: 'loop', on: $('loop').checked});
   $('source-info').textContent = source.about;
