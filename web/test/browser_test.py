@@ -11,10 +11,11 @@
    shows. The player in the AudioWorklet, rendered in an OfflineAudioContext,
    must give the same samples, and its spectrum meter the readings of
    `ondrava-fx meter` over them.
-   Files of the user's: a 24-bit and a mono file render as the tool renders
-   them; a file the browser cannot decode, a rate the library has no code
-   for, more than two channels and a very long file are said on the page,
-   which goes on working.
+   Files of the user's (WAV of 8, 16 and 24 bits and floating point, FLAC of
+   16 and 24 bits, mono and stereo) render as the tool renders them; a file
+   the browser cannot decode, a rate the library has no code for, more than
+   two channels and a very long file are said on the page, which goes on
+   working.
 3. While the demo plays, every effect and named setting is chosen in turn,
    with A/B: nothing may go wrong. A screenshot of the page playing is taken
    and must not be blank.
@@ -40,6 +41,7 @@ from pathlib import Path
 SOURCE = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE / "tests"))
 from check_meter import read_png  # noqa: E402
+
 TIMEOUT = 60
 # Headless Chromium lets one page load download ten files, and drops the rest
 # without a word: the page is loaded again after this many.
