@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages a build needs, or prints the apt-get line when
-# not run as root. Usage: scripts/deps.sh [base] [fuzz] [cross] ...
+# not run as root. Usage: scripts/deps.sh [base] [hosts] [fuzz] [cross] ...
 #   base   compiler, CMake, Ninja, GoogleTest, Google Benchmark, libsndfile, CLI11, cairo
-#          (the meter's pictures), and sox (the tool's checks make their input files in
-#          every encoding with it)
+#          (the meter's pictures), sox (the tool's checks make their input files in
+#          every encoding with it), the LV2 and LADSPA headers for the plugins, and
+#          help2man for the tool's man page
+#   hosts  what the plugins' tests load them into: lilv's lv2info and lv2ls, FFmpeg
+#          (sox, the third, is in base)
 #   fuzz   clang with libFuzzer and the sanitizer runtimes
 #   cross  ARMv5TE and AArch64 cross compilers, qemu-user, GoogleTest sources
 #   wasm   clang and lld with wasi-libc and libc++ for wasm32, GoogleTest sources
@@ -13,12 +16,13 @@ set -eu
 
 packages_for() {
   case "$1" in
-    base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev libcairo2-dev sox" ;;
+    base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev libcairo2-dev sox lv2-dev ladspa-sdk help2man" ;;
+    hosts) echo "lilv-utils ffmpeg" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
     cross) echo "g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user googletest" ;;
     wasm) echo "cmake ninja-build python3 clang lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 googletest" ;;
     browser) echo "chromium" ;;
-    *) echo "scripts/deps.sh: unknown set '$1' (base, fuzz, cross, wasm, browser)" >&2; exit 2 ;;
+    *) echo "scripts/deps.sh: unknown set '$1' (base, hosts, fuzz, cross, wasm, browser)" >&2; exit 2 ;;
   esac
 }
 

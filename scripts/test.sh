@@ -6,7 +6,7 @@
 #   JOBS=4 scripts/test.sh      limit the parallel build and test jobs (default: all cores)
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh base
+scripts/deps.sh base hosts
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
