@@ -722,7 +722,9 @@ TEST_F(BassKernel, OnePoleRecordsCutOffAtTheirNamedFrequency) {
       {750, onepoleLpfCoeff_750Hz_fixed},   {960, onepoleLpfCoeff_960Hz_fixed},
       {1200, onepoleLpfCoeff_1200Hz_fixed}, {1500, onepoleLpfCoeff_1500Hz_fixed},
   };
-  for (const auto &[cutoff, rec] : records) {
+  for (const auto &record : records) {
+    const double cutoff = record.first;  // a plain local: lambdas below capture it
+    const int16_t *const rec = record.second;
     SCOPED_TRACE(cutoff);
     int32_t lp1 = 0, lp2 = 0;
     BEMemStruct b{};

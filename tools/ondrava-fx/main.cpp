@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "audio_io.h"
+#include "demo_signal.h"
 #include "effect.h"
 
 namespace {
@@ -291,51 +292,13 @@ int run_info(const std::string &path) {
   return 0;
 }
 
-// The demo signal: a few seconds of stereo material that exercises every
-// effect. A sustained chord with harmonics (slightly different voicing left
-// and right), a kick-and-hat pulse train, a slow sine sweep, and a side-only
-// pad that is out of phase between the channels.
+// The demo signal (demo_signal.h), `seconds` long at `rate` Hz.
 std::vector<int16_t> demo_signal(int rate, double seconds) {
   const long n = static_cast<long>(seconds * rate);
   std::vector<int16_t> v(static_cast<size_t>(2 * n));
-  const double two_pi = 6.283185307179586;
-  const double chord[] = {220.0, 277.18, 329.63, 440.0};
-  double sweep_phase = 0;
-  uint32_t rng = 12345;
-  for (long i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / rate;
-    double l = 0, r = 0;
-    for (int k = 0; k < 4; ++k) {
-      const double f = chord[k];
-      for (int h = 1; h <= 4; ++h) {
-        if (f * h > rate / 2.4) break;
-        const double a = 0.05 / h;
-        l += a * std::sin(two_pi * f * h * t + 0.3 * k);
-        r += a * std::sin(two_pi * f * h * 1.002 * t + 0.7 * k);
-      }
-    }
-    // Kick every half second, a noise hat on the off-beats.
-    const double beat = std::fmod(t, 0.5);
-    const double kick = 0.45 * std::exp(-beat * 18.0) *
-                        std::sin(two_pi * (50.0 + 90.0 * std::exp(-beat * 30.0)) * beat);
-    rng = rng * 1664525u + 1013904223u;
-    const double noise = (static_cast<double>(rng >> 8) / 8388608.0) - 1.0;
-    const double off = std::fmod(t + 0.25, 0.5);
-    const double hat = 0.08 * std::exp(-off * 60.0) * noise;
-    // Logarithmic sweep 40 Hz .. rate/2.2 over the whole signal.
-    const double f_sweep = 40.0 * std::pow(rate / 2.2 / 40.0, t / seconds);
-    sweep_phase += two_pi * f_sweep / rate;
-    const double sweep = 0.08 * std::sin(sweep_phase);
-    const double side =
-        0.06 * std::sin(two_pi * 660.0 * t) * (0.5 + 0.5 * std::sin(two_pi * 0.5 * t));
-    l += kick + hat + sweep + side;
-    r += kick + 0.7 * hat + sweep - side;
-    const auto to16 = [](double x) {
-      return static_cast<int16_t>(std::lrint(std::clamp(x, -1.0, 1.0) * 32767.0));
-    };
-    v[static_cast<size_t>(2 * i)] = to16(l);
-    v[static_cast<size_t>(2 * i + 1)] = to16(r);
-  }
+  ondrava_demo::Synth synth;
+  ondrava_demo::start(synth, rate, n);
+  ondrava_demo::render(synth, v.data(), n);
   return v;
 }
 

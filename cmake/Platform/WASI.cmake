@@ -1,0 +1,6 @@
+# The WASI platform for cmake/toolchains/wasm32-wasi.cmake: programs are
+# WebAssembly modules, and there are no shared objects.
+set(CMAKE_EXECUTABLE_SUFFIX .wasm)
+set(CMAKE_STATIC_LIBRARY_PREFIX lib)
+set(CMAKE_STATIC_LIBRARY_SUFFIX .a)
+set_property(GLOBAL PROPERTY TARGET_SUPPORTS_SHARED_LIBS FALSE)
