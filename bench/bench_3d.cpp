@@ -1,5 +1,7 @@
 // Benchmarks of the 3D sound stage: each cross-feed kernel over one 1024-pair
-// frame, and the module's whole frame (halving, filter, compressor) per mode.
+// frame, in the portable form (fast:0) and the fastest form the processor
+// runs (fast:1), and the module's whole frame (halving, filter, compressor)
+// per mode.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -13,6 +15,7 @@ namespace {
 using Kernel = void (*)(int16_t *, int16_t *, int16_t *, int16_t *, int32_t);
 
 void run_kernel(benchmark::State &state, Kernel kernel, int taps) {
+  const bench::Form form(state);
   const auto input = bench::music(bench::kFramePairs * 2);
   auto frame = input;
   std::vector<int16_t> taps_d(static_cast<size_t>(taps)), taps_c(static_cast<size_t>(taps));
@@ -36,10 +39,10 @@ void BM_3DKernelSurround(benchmark::State &state) {
 }
 void BM_3DKernel64(benchmark::State &state) { run_kernel(state, firFilteringFixed64tab, 64); }
 void BM_3DKernel128(benchmark::State &state) { run_kernel(state, firFilteringFixed128tab, 128); }
-BENCHMARK(BM_3DKernel44);
-BENCHMARK(BM_3DKernelSurround);
-BENCHMARK(BM_3DKernel64);
-BENCHMARK(BM_3DKernel128);
+BENCHMARK(BM_3DKernel44)->Apply(bench::both_forms);
+BENCHMARK(BM_3DKernelSurround)->Apply(bench::both_forms);
+BENCHMARK(BM_3DKernel64)->Apply(bench::both_forms);
+BENCHMARK(BM_3DKernel128)->Apply(bench::both_forms);
 
 // Arg: requested mode; widening and the others on the earphone output,
 // speaker widening (mode 4) as chosen.

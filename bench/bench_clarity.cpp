@@ -47,6 +47,24 @@ void BM_ClarityVariant(benchmark::State &state) {
 }
 BENCHMARK(BM_ClarityVariant)->Arg(1)->Arg(0)->ArgName("full");
 
+// The full variant's sections in the portable form (fast:0) and the fastest
+// form the processor runs (fast:1).
+void BM_ClarityFullForms(benchmark::State &state) {
+  const bench::Form form(state);
+  const auto input = bench::music(kValues);
+  std::vector<int16_t> out(input.size());
+  stClarity_fixed clarity;
+  initClarity_fixed(&clarity);
+  clarity.inSamples = kValues;
+  for (auto _ : state) {
+    musicClairity_fixed(input.data(), out.data(), &clarity);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_ClarityFullForms)->Apply(bench::both_forms);
+
 // Arg: the rate code, 1 (44100 Hz, full variant) or 0 (48000 Hz, light).
 void BM_ClarityFrame(benchmark::State &state) {
   auto input = bench::music(kValues);

@@ -1,8 +1,11 @@
-// Benchmarks of the output compressor: one 1024-pair frame at 48 kHz.
+// Benchmarks of the output compressor on 1024-pair frames at 48 kHz: the
+// whole frame, and each of its two passes in the portable form (fast:0) and
+// the fastest form the processor runs (fast:1).
 #include <benchmark/benchmark.h>
 
 #include "bench_signal.h"
 #include "compx1.h"
+#include "compx1_curve.h"
 #include "ondravacomp.h"
 
 namespace {
@@ -22,5 +25,39 @@ void BM_CompressorFrame(benchmark::State &state) {
   bench::report_pairs(state, bench::kFramePairs);
 }
 BENCHMARK(BM_CompressorFrame);
+
+// The envelope follower with the curve lookup, at the 48 kHz factors.
+void BM_CompressorEnvelope(benchmark::State &state) {
+  const bench::Form form(state);
+  const auto input = bench::music(bench::kFramePairs * 2);
+  int16_t env = 0;
+  const int16_t *curve = &gEnvBasedDRCCurve_PeakComp[14 * kDrcCurveSliceLength];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        searchPeakCompGain(input.data(), bench::kFramePairs * 2, &env, curve, 1311, 2));
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_CompressorEnvelope)->Apply(bench::both_forms);
+
+// The gain stage, its target alternating between two levels so that the gain
+// keeps moving as it does in music.
+void BM_CompressorGain(benchmark::State &state) {
+  const bench::Form form(state);
+  const auto input = bench::music(bench::kFramePairs * 2);
+  auto frame = input;
+  int32_t gain = 0;
+  int32_t target = 200000000;
+  for (auto _ : state) {
+    frame = input;
+    target = target == 200000000 ? 150000000 : 200000000;
+    SimplifiedDRC_LinEnvBasedFrameByFrame2(frame.data(), bench::kFramePairs * 2, target, 271, 68,
+                                           &gain, 31783);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_CompressorGain)->Apply(bench::both_forms);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Benchmarks of the effect box: each effect over one 1024-pair frame, through
-// its exe function as a host calls it.
+// its exe function as a host calls it; the modulated delays and the wah-wah
+// in the portable form (fast:0) and the fastest form the processor runs
+// (fast:1).
 #include <benchmark/benchmark.h>
 
 #include "bench_signal.h"
@@ -26,25 +28,28 @@ void run_frames(benchmark::State &state, Exe exe) {
 constexpr int16_t kPairs = bench::kFramePairs;
 
 void BM_Flanger(benchmark::State &state) {
+  const bench::Form form(state);
   sFlangeParameter p;
   init_flange_para(&p);
   run_frames(state, [&](const int16_t *in, int16_t *out) { exe_lin_flange(in, out, kPairs, &p); });
 }
-BENCHMARK(BM_Flanger);
+BENCHMARK(BM_Flanger)->Apply(bench::both_forms);
 
 void BM_Chorus(benchmark::State &state) {
+  const bench::Form form(state);
   sVibratoParameter p;
   init_chorus_para(&p);
   run_frames(state, [&](const int16_t *in, int16_t *out) { exe_chorus(in, out, kPairs, &p); });
 }
-BENCHMARK(BM_Chorus);
+BENCHMARK(BM_Chorus)->Apply(bench::both_forms);
 
 void BM_Vibrato(benchmark::State &state) {
+  const bench::Form form(state);
   sVibratoParameter p;
   init_vibrato_para(&p);
   run_frames(state, [&](const int16_t *in, int16_t *out) { exe_lin_vibrato(in, out, kPairs, &p); });
 }
-BENCHMARK(BM_Vibrato);
+BENCHMARK(BM_Vibrato)->Apply(bench::both_forms);
 
 void BM_Tremolo(benchmark::State &state) {
   init_tremolo();
@@ -53,10 +58,11 @@ void BM_Tremolo(benchmark::State &state) {
 BENCHMARK(BM_Tremolo);
 
 void BM_WahWah(benchmark::State &state) {
+  const bench::Form form(state);
   const sWhawhaParameter p{1};
   init_whawha_para(&p);
   run_frames(state, [&](const int16_t *in, int16_t *out) { exe_whawha(in, out, kPairs, &p); });
 }
-BENCHMARK(BM_WahWah);
+BENCHMARK(BM_WahWah)->Apply(bench::both_forms);
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Benchmarks of the equalizer: the whole frame (halving, eight bands and the
-// compressor) and one biquad section alone, on 1024-pair frames at 48 kHz.
+// Benchmarks of the equalizer on 1024-pair frames at 48 kHz: the whole frame
+// (halving, eight bands and the compressor), the eight-section cascade alone
+// and one section alone (iir_fixed2), the kernels in the portable form
+// (fast:0) and the fastest form the processor runs (fast:1).
 #include <benchmark/benchmark.h>
 
 #include "bench_signal.h"
 #include "eq8_arm9e.h"
+#include "eq8_biquad.h"
 #include "eq_tables.h"
 #include "ondravaeq8.h"
 
@@ -26,7 +29,29 @@ void BM_EqualizerFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_EqualizerFrame);
 
+// The eight bands of preset 6 at 48000 Hz, one after the other, over the
+// halved input as the equalizer runs them.
+void BM_BiquadCascade(benchmark::State &state) {
+  const bench::Form form(state);
+  auto input = bench::music(bench::kFramePairs * 2);
+  for (int16_t &v : input) v = static_cast<int16_t>(v >> 1);
+  auto frame = input;
+  sEqBuffer_fixed hist[2][8] = {};
+  sEqFilterCoefficients_fixed coef[8];
+  static const int kGains[8] = {5, 4, 3, 1, -1, 2, 4, 5};
+  for (int b = 0; b < 8; ++b) coef[b] = eqiircf_48000_fixed[(kGains[b] + 12) * 8 + b];
+  for (auto _ : state) {
+    frame = input;
+    ondrava::eq::biquad_cascade(frame.data(), bench::kFramePairs, coef, &hist[0][0], 8, 8);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_BiquadCascade)->Apply(bench::both_forms);
+
 void BM_IirFixed2(benchmark::State &state) {
+  const bench::Form form(state);
   const auto input = bench::music(bench::kFramePairs * 2);
   auto frame = input;
   sEqBuffer_fixed hist[2][8] = {};
@@ -39,6 +64,6 @@ void BM_IirFixed2(benchmark::State &state) {
   }
   bench::report_pairs(state, bench::kFramePairs);
 }
-BENCHMARK(BM_IirFixed2);
+BENCHMARK(BM_IirFixed2)->Apply(bench::both_forms);
 
 }  // namespace

@@ -88,6 +88,7 @@ void BM_MovieKernelAddSub(benchmark::State &state) {
   bench::report_pairs(state, bench::kFramePairs);
 }
 void BM_MovieKernelFront32(benchmark::State &state) {
+  const bench::Form form(state);
   UpmixKernels k;
   for (auto _ : state) {
     firFilteringFixed32tab(k.pairs.data(), k.out.data(), k.taps32.data(), k.taps32.data(),
@@ -98,6 +99,7 @@ void BM_MovieKernelFront32(benchmark::State &state) {
   bench::report_pairs(state, bench::kFramePairs);
 }
 void BM_MovieKernelCentre16(benchmark::State &state) {
+  const bench::Form form(state);
   UpmixKernels k;
   for (auto _ : state) {
     firFilteringFixed16tab(k.pairs.data(), k.out.data(), k.taps16.data(), k.state.data(), kValues,
@@ -108,6 +110,7 @@ void BM_MovieKernelCentre16(benchmark::State &state) {
   bench::report_pairs(state, bench::kFramePairs);
 }
 void BM_MovieKernelSurround16(benchmark::State &state) {
+  const bench::Form form(state);
   UpmixKernels k;
   for (auto _ : state) {
     firFilteringFixed16tab_rear(k.pairs.data(), k.out.data(), k.taps16.data(), k.state.data(),
@@ -127,9 +130,9 @@ void BM_MovieKernelMerge(benchmark::State &state) {
   bench::report_pairs(state, bench::kFramePairs);
 }
 BENCHMARK(BM_MovieKernelAddSub);
-BENCHMARK(BM_MovieKernelFront32);
-BENCHMARK(BM_MovieKernelCentre16);
-BENCHMARK(BM_MovieKernelSurround16);
+BENCHMARK(BM_MovieKernelFront32)->Apply(bench::both_forms);
+BENCHMARK(BM_MovieKernelCentre16)->Apply(bench::both_forms);
+BENCHMARK(BM_MovieKernelSurround16)->Apply(bench::both_forms);
 BENCHMARK(BM_MovieKernelMerge);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Benchmarks of the room reverb: the late-reverb network alone over one
-// 1024-pair frame, and the module's whole frame (halving, network,
+// 1024-pair frame, in the portable form (fast:0) and the fastest form the
+// processor runs (fast:1), and the module's whole frame (halving, network,
 // compressor), in the largest room at 48 kHz.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 namespace {
 
 void BM_LateReverb(benchmark::State &state) {
+  const bench::Form form(state);
   const auto input = bench::music(bench::kFramePairs * 2);
   auto frame = input;
   Set_Late_Channel(&ondrava::reverb::ReverbPara, 3, 0);
@@ -23,7 +25,7 @@ void BM_LateReverb(benchmark::State &state) {
   }
   bench::report_pairs(state, bench::kFramePairs);
 }
-BENCHMARK(BM_LateReverb);
+BENCHMARK(BM_LateReverb)->Apply(bench::both_forms);
 
 void BM_ReverbFrame(benchmark::State &state) {
   auto input = bench::music(bench::kFramePairs * 2);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels.h"
+
 namespace bench {
 
 // Frames are 1024 stereo pairs (2048 values) at 48 kHz unless a benchmark says otherwise.
@@ -40,5 +42,20 @@ inline void report_pairs(benchmark::State &state, int pairs_per_iteration) {
       benchmark::Counter(static_cast<double>(state.iterations()) * pairs_per_iteration / 48000.0,
                          benchmark::Counter::kIsRate);
 }
+
+// Benchmarks of one kernel take an argument "fast": 0 runs the portable form,
+// 1 the fastest form this processor runs, so both show in one run.
+inline void both_forms(benchmark::internal::Benchmark *b) { b->ArgName("fast")->Arg(0)->Arg(1); }
+
+// Holds the form a benchmark asked for while it runs.
+class Form {
+ public:
+  explicit Form(const benchmark::State &state) {
+    ondrava::kernels::force_portable(state.range(0) == 0);
+  }
+  ~Form() { ondrava::kernels::force_portable(false); }
+  Form(const Form &) = delete;
+  Form &operator=(const Form &) = delete;
+};
 
 }  // namespace bench

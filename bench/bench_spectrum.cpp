@@ -1,4 +1,5 @@
-// Benchmarks of the spectrum view: the 256-point FFT alone, the band levels
+// Benchmarks of the spectrum view: the 256-point FFT alone (in the portable
+// form, fast:0, and the fastest form the processor runs, fast:1), the band levels
 // (copy, FFT, powers, sums, logarithm), and one display refresh of the meter
 // (mono mix, levels, animation). Each iteration is one call; the counter
 // gives calls per second.
@@ -16,6 +17,7 @@ const int16_t kBandEdges[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
                               11, 14, 18, 23, 31, 42, 57, 76, 98, 128};
 
 void BM_GLMFft(benchmark::State &state) {
+  const bench::Form form(state);
   const auto input = bench::music(256);
   auto block = input;
   for (auto _ : state) {
@@ -26,7 +28,7 @@ void BM_GLMFft(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GLMFft);
+BENCHMARK(BM_GLMFft)->Apply(bench::both_forms);
 
 void BM_GLMLevels(benchmark::State &state) {
   const auto input = bench::music(256);

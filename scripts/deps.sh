@@ -12,6 +12,7 @@
 #   wasm   clang and lld with wasi-libc and libc++ for wasm32, GoogleTest sources
 #          (the WebAssembly build and the digest tests for the browser)
 #   browser  Debian's Chromium, for the browser tests (headless)
+#   peers  hyperfine and FFmpeg, which bench/peers.sh times Ondrava against (with sox)
 set -eu
 
 packages_for() {
@@ -22,7 +23,8 @@ packages_for() {
     cross) echo "g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user googletest" ;;
     wasm) echo "cmake ninja-build python3 clang lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 googletest" ;;
     browser) echo "chromium" ;;
-    *) echo "scripts/deps.sh: unknown set '$1' (base, hosts, fuzz, cross, wasm, browser)" >&2; exit 2 ;;
+    peers) echo "hyperfine ffmpeg" ;;
+    *) echo "scripts/deps.sh: unknown set '$1' (base, hosts, fuzz, cross, wasm, browser, peers)" >&2; exit 2 ;;
   esac
 }
 

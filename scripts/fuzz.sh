@@ -1,13 +1,15 @@
 #!/bin/sh
-# Builds the libFuzzer driver with clang (ASan + UBSan) and runs it from the
-# committed seed corpus for a bounded time.  Usage: scripts/fuzz.sh [seconds]
+# Builds the libFuzzer driver with clang (ASan + UBSan) as a check build (every
+# fast kernel's portable form runs as well on each call, and a difference
+# aborts with the kernel's name) and runs it from the committed seed corpus for
+# a bounded time.  Usage: scripts/fuzz.sh [seconds]
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 scripts/deps.sh base fuzz
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DONDRAVA_FUZZ=ON -DONDRAVA_TESTS=OFF -DONDRAVA_TOOLS=OFF -DONDRAVA_BENCH=OFF >/dev/null
+  -DONDRAVA_FUZZ=ON -DONDRAVA_CHECK_KERNELS=ON -DONDRAVA_TESTS=OFF -DONDRAVA_TOOLS=OFF -DONDRAVA_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target ondrava_fuzz
 # Runs grow a scratch copy of the corpus; a crashing input lands in build-fuzz/artifacts/.
 work=$(mktemp -d)

@@ -3,20 +3,40 @@
 # exports check, the C-header program, the fuzz corpus and the tool's checks).
 #   scripts/test.sh             Release build in build/
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh --check     check build in build-check/: every fast kernel's portable form
+#                               runs as well on each call, and a difference aborts with its name
+#   scripts/test.sh --portable  the portable kernels alone, in build-portable/
 #   JOBS=4 scripts/test.sh      limit the parallel build and test jobs (default: all cores)
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh base hosts
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-asan
-  cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDRAVA_SANITIZE=ON \
-    -DONDRAVA_BENCH=OFF >/dev/null
-  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
-  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-else
-  dir=build
-  cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
+case "${1:-}" in
+  --sanitize)
+    dir=build-asan
+    cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDRAVA_SANITIZE=ON \
+      -DONDRAVA_BENCH=OFF >/dev/null
+    export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    ;;
+  --check)
+    dir=build-check
+    cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=Release -DONDRAVA_CHECK_KERNELS=ON \
+      -DONDRAVA_BENCH=OFF >/dev/null
+    ;;
+  --portable)
+    dir=build-portable
+    cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=Release -DONDRAVA_FORCE_PORTABLE=ON \
+      -DONDRAVA_BENCH=OFF >/dev/null
+    ;;
+  "")
+    dir=build
+    cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    ;;
+  *)
+    echo "scripts/test.sh: unknown option '$1' (--sanitize, --check, --portable)" >&2
+    exit 2
+    ;;
+esac
 cmake --build $dir -j "$jobs"
 ctest --test-dir $dir -j "$jobs" --output-on-failure

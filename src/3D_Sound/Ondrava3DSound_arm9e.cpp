@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crossfeed_fir.h"
+#include "kernels.h"
 #include "ondrava_fixed.h"
 
 namespace ondrava::crossfeed {
@@ -88,10 +89,8 @@ void filter_frame(int16_t *frame, const int16_t *filter_d, const int16_t *filter
 
 }  // namespace
 
-void run(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
-         int32_t len, int taps, DiffGain gain) {
-  if (frame == nullptr || filter_d == nullptr || filter_c == nullptr || mid == nullptr) return;
-  if (!frame_length_ok(len)) return;
+void run_portable(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
+                  int32_t len, int taps, DiffGain gain) {
   const bool surround = gain == DiffGain::kSurround;
   switch (taps) {
     case 44:
@@ -118,6 +117,14 @@ void run(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16
     default:
       break;
   }
+}
+
+void run(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
+         int32_t len, int taps, DiffGain gain) {
+  if (frame == nullptr || filter_d == nullptr || filter_c == nullptr || mid == nullptr) return;
+  if (!frame_length_ok(len)) return;
+  if (taps != 44 && taps != 64 && taps != 128) return;
+  kernels::active->crossfeed(frame, filter_d, filter_c, mid, len, taps, gain);
 }
 
 }  // namespace ondrava::crossfeed

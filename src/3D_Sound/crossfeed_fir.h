@@ -5,7 +5,10 @@
 #ifndef ONDRAVA_CROSSFEED_FIR_H
 #define ONDRAVA_CROSSFEED_FIR_H
 
+#include <cstddef>
 #include <cstdint>
+
+#include "forms_util.h"
 
 namespace ondrava::crossfeed {
 
@@ -26,11 +29,36 @@ constexpr bool frame_length_ok(int32_t len) {
   return len > 0 && (len & 1) == 0 && len <= kMaxFrameValues;
 }
 
-// Filters `frame` (len values) in place with `taps` taps (44, 64 or 128).
-// Any other tap count, a null pointer or a length frame_length_ok rejects
-// processes nothing.
+// Filters `frame` (len values) in place with `taps` taps (44, 64 or 128),
+// through the kernel table. Any other tap count, a null pointer or a length
+// frame_length_ok rejects processes nothing.
 void run(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
          int32_t len, int taps, DiffGain gain);
+
+// True when the frame, the working buffer and the two tap arrays share no
+// byte: the fast forms, which reorder the reads and writes, need that (and
+// run the portable form otherwise).
+inline bool buffers_apart(const int16_t *frame, const int16_t *filter_d, const int16_t *filter_c,
+                          const int16_t *mid, int32_t len, int taps) {
+  const size_t frame_bytes = sizeof *frame * static_cast<size_t>(len);
+  const size_t mid_bytes = sizeof *mid * static_cast<size_t>(working_values(taps, len));
+  const size_t tap_bytes = sizeof *filter_d * static_cast<size_t>(taps);
+  using forms::disjoint;
+  return disjoint(frame, frame_bytes, mid, mid_bytes) &&
+         disjoint(filter_d, tap_bytes, frame, frame_bytes) &&
+         disjoint(filter_c, tap_bytes, frame, frame_bytes) &&
+         disjoint(filter_d, tap_bytes, mid, mid_bytes) &&
+         disjoint(filter_c, tap_bytes, mid, mid_bytes);
+}
+
+// The forms of the filter, for arguments run accepts; they give the same
+// samples and leave the same working buffer.
+void run_portable(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
+                  int32_t len, int taps, DiffGain gain);
+void run_avx2(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
+              int32_t len, int taps, DiffGain gain);
+void run_neon(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
+              int32_t len, int taps, DiffGain gain);
 
 }  // namespace ondrava::crossfeed
 

@@ -8,15 +8,48 @@
 // step and rounded to 16 bits, so it saturates at -32768 and 32767.
 #include "compx1.h"
 
+#include "compx1_forms.h"
+#include "compx1_step.h"
+#include "kernels.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
+using namespace ondrava::comp;
 
 namespace {
 
-constexpr int32_t magnitude(int16_t s) { return s < 0 ? -static_cast<int32_t>(s) : s; }
+// One step per whole sample pair: a length below 2 processes nothing.
+constexpr int pairs_of(int16_t len) { return len > 1 ? len / 2 : 0; }
 
 }  // namespace
+
+namespace ondrava::comp {
+
+int32_t follow_envelope_portable(const int16_t *buf, int pairs, int32_t *env, int16_t att,
+                                 int16_t dec) {
+  int32_t e = *env;
+  int32_t emax = 0;
+  for (int i = 0; i < 2 * pairs; i += 2) {
+    e = envelope_step(e, pair_magnitude(buf[i], buf[i + 1]), att, dec);
+    if (e > emax) emax = e;
+  }
+  *env = e;
+  return emax;
+}
+
+void apply_gain_portable(int16_t *buf, int pairs, int32_t target, int16_t att, int16_t dec,
+                         int32_t *gain, int16_t out_scale) {
+  int32_t l = *gain;
+  for (int i = 0; i < 2 * pairs; i += 2) {
+    l = gain_step(l, target, att, dec);
+    const int16_t gq = applied_gain(l, out_scale);
+    buf[i] = gained_sample(buf[i], gq);
+    buf[i + 1] = gained_sample(buf[i + 1], gq);
+  }
+  *gain = l;
+}
+
+}  // namespace ondrava::comp
 
 extern "C" int searchPeakCompGain(const int16_t *buf, int16_t len, int16_t *envPtr,
                                   const int16_t *curve, int16_t attEnv, int16_t decEnv) {
@@ -24,21 +57,7 @@ extern "C" int searchPeakCompGain(const int16_t *buf, int16_t len, int16_t *envP
     return 0;
   }
   int32_t e = *envPtr;
-  int32_t emax = 0;
-  for (int i = 0; i + 1 < len; i += 2) {
-    const int32_t ml = magnitude(buf[i]);
-    const int32_t mr = magnitude(buf[i + 1]);
-    const int32_t m = ml > mr ? ml : mr;
-    const int32_t d = wrap_sub32(m, e);
-    const int16_t f = d > 0 ? attEnv : decEnv;
-    // The low half of d enters as a signed value: a rise of exactly 32768
-    // reads as -32768 and moves the envelope down.
-    const int32_t p = mul_16x16(f, lo16(d));
-    e = wrap_add32(e, round_hi16(sat_add32(p, p)));
-    if (e > emax) {
-      emax = e;
-    }
-  }
+  const int32_t emax = kernels::active->follow_envelope(buf, pairs_of(len), &e, attEnv, decEnv);
   *envPtr = lo16(e);
 
   // Position on the curve in 1/65536 entry: 126 * envelope. An envelope whose
@@ -63,25 +82,6 @@ extern "C" int SimplifiedDRC_LinEnvBasedFrameByFrame2(int16_t *buf, int16_t len,
   if (buf == nullptr || gainPtr == nullptr) {
     return 0;
   }
-  int32_t l = *gainPtr;
-  for (int i = 0; i + 1 < len; i += 2) {
-    const int32_t d = wrap_sub32(G, l);
-    const int16_t f = d > 0 ? attGain : decGain;
-    const int32_t h = mul_16x16(hi16(d), f);
-    const int32_t u = sat_add32(h, h);
-    const int32_t v = mul_16x16(lo16(d), f) >> 15;
-    l = wrap_add32(wrap_add32(l, u), 2 * v);
-
-    const int32_t w = mul_16x16(hi16(l), outScale);
-    const int16_t gq = round_hi16(sat_add32(w, w));
-    for (int c = 0; c < 2; ++c) {
-      int32_t y = mul_16x16(buf[i + c], gq);
-      for (int k = 0; k < 4; ++k) {
-        y = sat_add32(y, y);
-      }
-      buf[i + c] = round_hi16(sat_add32(y, y));
-    }
-  }
-  *gainPtr = l;
+  kernels::active->apply_gain(buf, pairs_of(len), G, attGain, decGain, gainPtr, outScale);
   return 0;
 }

@@ -25,6 +25,8 @@
 #include <cstddef>
 
 #include "fxbox_delay.h"
+#include "fxbox_forms.h"
+#include "kernels.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
@@ -44,10 +46,6 @@ inline int16_t doubled_hi(int32_t t) { return hi16(sat_add32(t, t)); }
 template <const DelayEffect &E>
 void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p, int32_t *slop_p,
                      int32_t *n_p, int16_t *pos_p, int16_t *dly) {
-  if (in == nullptr || out == nullptr || mod_p == nullptr || slop_p == nullptr || n_p == nullptr ||
-      pos_p == nullptr || dly == nullptr || pairs < 1) {
-    return;
-  }
   constexpr int L = E.length;
   int32_t mod = *mod_p, slop = *slop_p, n = *n_p;
   int w = *pos_p;
@@ -99,6 +97,16 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
   *slop_p = slop;
   *n_p = n;
   *pos_p = static_cast<int16_t>(w);
+}
+
+// Runs the modulated delay of one effect through the kernel table.
+void delay_effect(DelayKind kind, const int16_t *in, int16_t *out, int pairs, int32_t *mod,
+                  int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly) {
+  if (in == nullptr || out == nullptr || mod == nullptr || slop == nullptr || n == nullptr ||
+      pos == nullptr || dly == nullptr || pairs < 1) {
+    return;
+  }
+  kernels::active->modulated_delay(kind, in, out, pairs, mod, slop, n, pos, dly);
 }
 
 constexpr int16_t kTremoloPeriod = 2235;
@@ -166,6 +174,27 @@ int band_pass(const int16_t *in, sIIR_3tab_Buffer_fixed *hist, const int16_t *c,
 
 }  // namespace
 
+void band_pass_stereo_portable(const int16_t *in, sEqBuffer_fixed *hist, const int16_t *coeff,
+                               int pairs, int16_t *out) {
+  band_pass(in, &hist[0], coeff, pairs, out);
+  band_pass(in + 1, &hist[1], coeff, pairs, out + 1);
+}
+
+void modulated_delay_portable(DelayKind kind, const int16_t *in, int16_t *out, int pairs,
+                              int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly) {
+  switch (kind) {
+    case DelayKind::kFlangerDelay:
+      modulated_delay<kFlanger>(in, out, pairs, mod, slop, n, pos, dly);
+      break;
+    case DelayKind::kChorusDelay:
+      modulated_delay<kChorus>(in, out, pairs, mod, slop, n, pos, dly);
+      break;
+    case DelayKind::kVibratoDelay:
+      modulated_delay<kVibrato>(in, out, pairs, mod, slop, n, pos, dly);
+      break;
+  }
+}
+
 }  // namespace ondrava::fxbox
 
 using namespace ondrava::fxbox;
@@ -174,17 +203,17 @@ extern "C" {
 
 void lin_flange_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,
                     int32_t *n, int16_t *pos, int16_t *dly) {
-  modulated_delay<kFlanger>(in, out, len, mod, slop, n, pos, dly);
+  delay_effect(DelayKind::kFlangerDelay, in, out, len, mod, slop, n, pos, dly);
 }
 
 void lin_chorus_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,
                     int32_t *n, int16_t *pos, int16_t *dly) {
-  modulated_delay<kChorus>(in, out, len, mod, slop, n, pos, dly);
+  delay_effect(DelayKind::kChorusDelay, in, out, len, mod, slop, n, pos, dly);
 }
 
 void lin_vibrato_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,
                      int32_t *n, int16_t *pos, int16_t *dly) {
-  modulated_delay<kVibrato>(in, out, len, mod, slop, n, pos, dly);
+  delay_effect(DelayKind::kVibratoDelay, in, out, len, mod, slop, n, pos, dly);
 }
 
 void lin_tremolo_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,

@@ -9,6 +9,7 @@
 #include "eq8_arm9e.h"
 
 #include "eq8_biquad.h"
+#include "kernels.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
@@ -50,15 +51,26 @@ void biquad_channel(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed &
   h.roundErr = err_q31;
 }
 
+void biquad_cascade_portable(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
+                             sEqBuffer_fixed *hist, int stride, int sections) {
+  for (int s = 0; s < sections; ++s) {
+    biquad_channel(buf, pairs, coef[s], hist[s]);
+    biquad_channel(buf + 1, pairs, coef[s], hist[stride + s]);
+  }
+}
+
+void biquad_cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
+                    sEqBuffer_fixed *hist, int stride, int sections) {
+  kernels::active->biquad_cascade(buf, pairs, coef, hist, stride, sections);
+}
+
 int biquad_stereo(int16_t *buf, sEqBuffer_fixed *hist, const sEqFilterCoefficients_fixed *coef,
                   int band, int len) {
   if (buf == nullptr || hist == nullptr || coef == nullptr || band < 0 || band >= kBands ||
       len < 2) {
     return 0;
   }
-  const int pairs = len >> 1;
-  biquad_channel(buf, pairs, *coef, hist[band]);
-  biquad_channel(buf + 1, pairs, *coef, hist[kBands + band]);
+  biquad_cascade(buf, len >> 1, coef, hist + band, kBands, 1);
   return 0;
 }
 

@@ -194,10 +194,8 @@ extern "C" int OndravaMp3EQExe(EQMemStruct *EQMem) {
   }
   // 6 dB of headroom for the boosts; the compressor's make-up gain restores the level.
   for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(in[i] >> 1);
-  for (int b = 0; b < kBands; ++b) {
-    ondrava::eq::biquad_stereo(out, &stEQinternal.psEQ8DataHistory_fixed[0][0],
-                               &stEQinternal.pEQ8FilterCoeff_fixed[b], b, n);
-  }
+  ondrava::eq::biquad_cascade(out, n >> 1, stEQinternal.pEQ8FilterCoeff_fixed,
+                              &stEQinternal.psEQ8DataHistory_fixed[0][0], kBands, kBands);
   const bool lowered = inEQMem.EQModeOutput != 1 && inEQMem.EQMode == 2;
   OndravaCompOutGainConfig(&CompMem_EQ8, lowered ? kOutGainPreset2OffPath1 : kOutGain);
   OndravaCompExe(&CompMem_EQ8);

@@ -4,40 +4,17 @@
 #include "MC_arm9e.h"
 
 #include "clarity_state.h"
+#include "clarity_steps.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
 
 namespace {
 
+using ondrava::clarity::quarter_side;
+using ondrava::clarity::rectified_mix;
+using ondrava::clarity::Section;
 using ondrava::clarity::valid_frame;
-
-struct Section {
-  int16_t b0, b1, b2, a1, a2;
-  int32_t s0, s1;
-
-  // One sample through the transposed direct form; the output is the
-  // doubled, rounded Q30 accumulator's high half.
-  int16_t step(int16_t x) {
-    int32_t t = sat_dadd32(s0, mul_16x16(x, b0));
-    t = sat_add32(t, 16384);
-    const int16_t y = hi16(sat_add32(t, t));
-    s0 = sat_dadd32(s1, mac_16x16(mul_16x16(y, a1), x, b1));
-    const int32_t v = mac_16x16(mul_16x16(y, a2), x, b2);
-    s1 = sat_add32(v, v);
-    return y;
-  }
-};
-
-// The side signal's quarter: sat_16(L - R) >> 2.
-inline int16_t quarter_side(int16_t left, int16_t right) {
-  return static_cast<int16_t>(sat_16(left - right) >> 2);
-}
-
-inline int16_t rectified_mix(int16_t lower, int16_t upper) {
-  const int32_t m = (lower >> 2) + (upper >> 1);  // |m| <= 24576
-  return static_cast<int16_t>(m < 0 ? -m : m);
-}
 
 void iir_filter(const int16_t *in, int16_t *out, const int16_t *coef, int32_t *state, int count) {
   Section f{coef[0], coef[1], coef[2], coef[3], coef[4], state[0], state[1]};

@@ -5,9 +5,15 @@
 #include <cstring>
 
 #include "MC_arm9e.h"
+#include "clarity_forms.h"
 #include "clarity_state.h"
+#include "clarity_steps.h"
+#include "forms_util.h"
+#include "kernels.h"
 
 namespace ondrava::clarity {
+
+using ondrava::sat_16;
 
 // b0, b1, b2, a1, a2 in Q14. Band-passes at 44100 Hz:
 const int16_t bpfbase_fixed[kCoefficients] = {4442, 0, -4442, 12266, -7498};  // 5 to 10 kHz
@@ -53,6 +59,95 @@ void deinterleave(const int16_t *input, int pairs) {
     baseL[i] = input[2 * i];
     baseR[i] = input[2 * i + 1];
   }
+}
+
+Section section(const int16_t *coef, const int32_t *state) {
+  return {coef[0], coef[1], coef[2], coef[3], coef[4], state[0], state[1]};
+}
+
+void keep(const Section &f, int32_t *state) {
+  state[0] = f.s0;
+  state[1] = f.s1;
+}
+
+// The variants below run every section of a frame sample by sample, with the
+// same samples, states and work buffers as the routines that run one section
+// over the whole frame after another. They need the frame's input and output
+// to be the same buffer or apart, and the record apart from both.
+bool interleavable(const int16_t *input, const int16_t *output, const stClarity_fixed *c) {
+  const size_t bytes = sizeof *input * static_cast<size_t>(c->inSamples);
+  return (input == output || forms::disjoint(input, bytes, output, bytes)) &&
+         forms::disjoint(c, sizeof *c, input, bytes) &&
+         forms::disjoint(c, sizeof *c, output, bytes);
+}
+
+}  // namespace
+
+// The full variant: base band-pass twice, the two analysis bands, their
+// rectified mix through the high band-pass, the mix with the side signal and
+// the boost, for each pair in turn.
+void full_variant_portable(const int16_t *input, int16_t *output, stClarity_fixed &c) {
+  const stFilter_fixed &f = c.filter;
+  Section base_l = section(f.base, c.bufL.base), base2_l = section(f.base, c.bufL.base2);
+  Section base_r = section(f.base, c.bufR.base), base2_r = section(f.base, c.bufR.base2);
+  Section ll_l = section(f.ll, c.bufL.ll), lh_l = section(f.lh, c.bufL.lh);
+  Section ll_r = section(f.ll, c.bufR.ll), lh_r = section(f.lh, c.bufR.lh);
+  Section hl_l = section(f.hl, c.bufL.hl), hl_r = section(f.hl, c.bufR.hl);
+  Section boost_l = section(f.boost, c.bufL.boost), boost_r = section(f.boost, c.bufR.boost);
+  const int pairs = c.inSamples >> 1;
+  for (int i = 0; i < pairs; ++i) {
+    const int16_t left = input[2 * i], right = input[2 * i + 1];
+    const int16_t band_l = base2_l.step(base_l.step(left));
+    const int16_t band_r = base2_r.step(base_r.step(right));
+    const int16_t upper_l = lh_l.step(band_l);
+    const int16_t high_l = hl_l.step(rectified_mix(ll_l.step(band_l), upper_l));
+    const int16_t upper_r = lh_r.step(band_r);
+    const int16_t high_r = hl_r.step(rectified_mix(ll_r.step(band_r), upper_r));
+    medium1[i] = high_l;
+    medium2[i] = upper_l;
+    medium3[i] = high_r;
+    medium4[i] = upper_r;
+    const int16_t side = quarter_side(left, right);
+    const int16_t out_l = boost_l.step(sat_16(left + sat_16(high_l + side)));
+    const int16_t out_r = boost_r.step(sat_16(right + sat_16(high_r - side)));
+    baseL[i] = out_l;
+    baseR[i] = out_r;
+    output[2 * i] = out_l;
+    output[2 * i + 1] = out_r;
+  }
+  keep(base_l, c.bufL.base);
+  keep(base2_l, c.bufL.base2);
+  keep(base_r, c.bufR.base);
+  keep(base2_r, c.bufR.base2);
+  keep(ll_l, c.bufL.ll);
+  keep(lh_l, c.bufL.lh);
+  keep(ll_r, c.bufR.ll);
+  keep(lh_r, c.bufR.lh);
+  keep(hl_l, c.bufL.hl);
+  keep(hl_r, c.bufR.hl);
+  keep(boost_l, c.bufL.boost);
+  keep(boost_r, c.bufR.boost);
+}
+
+namespace {
+
+// The light variant: the mix with the side signal and the boost.
+void light_variant(const int16_t *input, int16_t *output, stClarity_fixed &c) {
+  Section boost_l = section(c.filter.boost, c.bufL.boost);
+  Section boost_r = section(c.filter.boost, c.bufR.boost);
+  const int pairs = c.inSamples >> 1;
+  for (int i = 0; i < pairs; ++i) {
+    const int16_t left = input[2 * i], right = input[2 * i + 1];
+    const int16_t side = quarter_side(left, right);
+    const int16_t out_l = boost_l.step(sat_16(left + side));
+    const int16_t out_r = boost_r.step(sat_16(right - side));
+    baseL[i] = out_l;
+    baseR[i] = out_r;
+    output[2 * i] = out_l;
+    output[2 * i + 1] = out_r;
+  }
+  keep(boost_l, c.bufL.boost);
+  keep(boost_r, c.bufR.boost);
 }
 
 }  // namespace
@@ -136,6 +231,10 @@ extern "C" int musicClairity_fixed(const int16_t *input, int16_t *output,
       !has_boost(pClarity->filter)) {
     return ONDRAVA_MC_REJECTED;
   }
+  if (interleavable(input, output, pClarity)) {
+    ondrava::kernels::active->clarity_full(input, output, *pClarity);
+    return 0;
+  }
   genHighBandSignal_fixed(input, output, pClarity);
   highBandBoost_fixed(output, output, pClarity);
   return 0;
@@ -145,6 +244,10 @@ extern "C" int musicClairityEft_fixed(const int16_t *input, int16_t *output,
                                       stClarity_fixed *pClarity) {
   if (!usable(input, output, pClarity) || !has_boost(pClarity->filter)) {
     return ONDRAVA_MC_REJECTED;
+  }
+  if (interleavable(input, output, pClarity)) {
+    light_variant(input, output, *pClarity);
+    return 0;
   }
   musicClairityEft_fixed_subroutine(input, output, pClarity);
   highBandBoost_fixed(output, output, pClarity);

@@ -69,8 +69,9 @@ void set_up_network(sRevbPara &net, int mode, int fs, const NetworkTables &table
 // before the >> 4 (this module), or shifted as the plain sum.
 enum class LineFeed { kSaturated, kPlainSum };
 
-// Runs `pairs` stereo pairs of `buf` through the network in place. The
-// record must have been set up and pairs must be at least 1.
+// Runs `pairs` stereo pairs of `buf` through the network in place, through
+// the kernel table. The record must have been set up and pairs must be at
+// least 1.
 template <LineFeed kFeed>
 void late_reverb(int16_t *buf, int pairs, sRevbPara &net);
 
@@ -79,6 +80,11 @@ bool network_set_up(const sRevbPara &net);
 
 extern template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &);
 extern template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &);
+
+// The forms of the kernel, for the arguments late_reverb takes; they give the
+// same samples and leave the same record and lines.
+void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed);
+void late_reverb_avx2(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed);
 
 }  // namespace ondrava::reverb
 

@@ -14,6 +14,7 @@
 // intermediate fits its type, and every 16-bit store keeps the low 16 bits.
 #include "reverb_new_arm9e.h"
 
+#include "kernels.h"
 #include "ondrava_fixed.h"
 #include "reverb_network.h"
 
@@ -44,10 +45,8 @@ inline int16_t matrixRow(int16_t yi, int16_t yj, int16_t yk) {
   return static_cast<int16_t>(mul_16x16(diff, kTwoThirds) >> 15);
 }
 
-}  // namespace
-
 template <LineFeed kFeed>
-void late_reverb(int16_t *buf, int pairs, sRevbPara &net) {
+void network(int16_t *buf, int pairs, sRevbPara &net) {
   int16_t *dlLine[kChannels], *dlPos[kChannels], *dlTop[kChannels];
   int16_t *apLine[kChannels], *apPos[kChannels], *apTop[kChannels];
   int16_t a[kChannels], b[kChannels];
@@ -120,6 +119,21 @@ void late_reverb(int16_t *buf, int pairs, sRevbPara &net) {
     net.revb[j].DLpos = dlPos[j];
     net.revb[j].Allpos = apPos[j];
   }
+}
+
+}  // namespace
+
+void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed) {
+  if (feed == LineFeed::kSaturated) {
+    network<LineFeed::kSaturated>(buf, pairs, *net);
+  } else {
+    network<LineFeed::kPlainSum>(buf, pairs, *net);
+  }
+}
+
+template <LineFeed kFeed>
+void late_reverb(int16_t *buf, int pairs, sRevbPara &net) {
+  kernels::active->late_reverb(buf, pairs, &net, kFeed);
 }
 
 template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "glm_state.h"
+#include "kernels.h"
 #include "ondrava_fixed.h"
 
 namespace ondrava::glm {
@@ -14,7 +15,6 @@ int32_t addr_FFT_DIT_BRI_data_img[1024];
 
 namespace {
 
-constexpr int kStages = 8;
 constexpr int kMaxLevel = 79;
 
 // Real and imaginary word of complex element n of the work array.
@@ -31,6 +31,41 @@ inline int16_t level_of(int32_t e) {
   const int v = 5 * ((10 * doublings(e) - 100) >> 3);
   return static_cast<int16_t>(v < 0 ? 0 : (v > kMaxLevel ? kMaxLevel : v));
 }
+
+}  // namespace
+
+// Radix-2 butterflies with twiddle factor cos - j sin. Each masked product
+// doubled is the product truncated to 16 bits in the high half.
+void fft_stage_portable(int32_t *data, int s) {
+  const auto real = [data](int n) -> int32_t & { return data[2 * n]; };
+  const auto imag = [data](int n) -> int32_t & { return data[2 * n + 1]; };
+  const int h = 1 << s;
+  const int q = (kFftPoints / 2) >> s;
+  for (int g = 0; g < kFftPoints; g += 2 * h) {
+    for (int t = 0; t < h; ++t) {
+      const int a = g + t;
+      const int b = a + h;
+      const int16_t c = addr_twiddle_cos[t * q];
+      const int16_t sn = addr_twiddle_sin[t * q];
+      const int16_t br = hi16(real(b));
+      const int16_t bi = hi16(imag(b));
+      const int32_t tr = sat_add32(mul_16x16(br, c) & maskForMult, mul_16x16(bi, sn) & maskForMult);
+      const int32_t ti = sat_sub32(mul_16x16(bi, c) & maskForMult, mul_16x16(br, sn) & maskForMult);
+      const int32_t ar = real(a);
+      const int32_t ai = imag(a);
+      real(b) = sat_dsub32(ar, tr);
+      real(a) = sat_dadd32(ar, tr);
+      imag(b) = sat_dsub32(ai, ti);
+      imag(a) = sat_dadd32(ai, ti);
+    }
+  }
+}
+
+void fft_stages_portable(int32_t *data) {
+  for (int s = 0; s < kFftStages; ++s) fft_stage_portable(data, s);
+}
+
+namespace {
 
 void transform(int16_t *x) {
   // Load, 8 bits of headroom, each sample in the high half of its real word.
@@ -55,32 +90,7 @@ void transform(int16_t *x) {
     j += m;
   }
 
-  // Radix-2 butterflies with twiddle factor cos - j sin. Each masked product
-  // doubled is the product truncated to 16 bits in the high half.
-  for (int s = 0; s < kStages; ++s) {
-    const int h = 1 << s;
-    const int q = (kFftPoints / 2) >> s;
-    for (int g = 0; g < kFftPoints; g += 2 * h) {
-      for (int t = 0; t < h; ++t) {
-        const int a = g + t;
-        const int b = a + h;
-        const int16_t c = addr_twiddle_cos[t * q];
-        const int16_t sn = addr_twiddle_sin[t * q];
-        const int16_t br = hi16(re(b));
-        const int16_t bi = hi16(im(b));
-        const int32_t tr =
-            sat_add32(mul_16x16(br, c) & maskForMult, mul_16x16(bi, sn) & maskForMult);
-        const int32_t ti =
-            sat_sub32(mul_16x16(bi, c) & maskForMult, mul_16x16(br, sn) & maskForMult);
-        const int32_t ar = re(a);
-        const int32_t ai = im(a);
-        re(b) = sat_dsub32(ar, tr);
-        re(a) = sat_dadd32(ar, tr);
-        im(b) = sat_dsub32(ai, ti);
-        im(a) = sat_dadd32(ai, ti);
-      }
-    }
-  }
+  kernels::active->fft_stages(addr_FFT_DIT_BRI_data_img);
 
   // Store the high halves of the first 256 words: bins 0 to 127.
   for (int w = 0; w < kFftPoints; ++w) x[w] = hi16(addr_FFT_DIT_BRI_data_img[w]);

@@ -24,6 +24,13 @@ extern const int16_t addr_twiddle_sin[kFftPoints];
 // Clears the low 15 bits of a twiddle product.
 inline constexpr int32_t maskForMult = -32768;
 
+// The FFT's butterflies, stage by stage over `data` (the work array, loaded
+// and bit-reversed): the forms that the kernel table chooses from.
+inline constexpr int kFftStages = 8;
+void fft_stage_portable(int32_t *data, int s);
+void fft_stages_portable(int32_t *data);
+void fft_stages_avx2(int32_t *data);
+
 // True for a band table exeGLM accepts: numBands + 1 entries from bin 0,
 // each band at least one bin, ending at bin 128 at most.
 bool band_table_ok(const int16_t *bandOrder, int numBands);

@@ -13,7 +13,10 @@
 #include "OndravaVLMV_arm9e.h"
 
 #include "crossfeed_fir.h"
+#include "deep_bass_steps.h"
 #include "eq8_biquad.h"
+#include "kernels.h"
+#include "movie_forms.h"
 #include "movie_limits.h"
 #include "ondrava_fixed.h"
 
@@ -27,9 +30,6 @@ bool frame_ok(int32_t len, int32_t max_values) {
   return len > 0 && (len & 1) == 0 && len <= max_values;
 }
 
-// Q15 product of a 16-bit value and a Q15 gain, rounded: (2 y g + 32768) >> 16.
-int16_t q15_gain(int16_t y, int16_t gain) { return hi16(sat_dadd32(32768, mul_16x16(y, gain))); }
-
 // The 16-tap FIR at `window` (oldest value first, taps in reverse time
 // order): the wrapped sum of window[j] * taps[j].
 int32_t fir16(const int16_t *window, const int16_t *taps) {
@@ -38,21 +38,40 @@ int32_t fir16(const int16_t *window, const int16_t *taps) {
   return acc;
 }
 
-// Appends the `pairs` values in[0], in[2], ... (sum values; difference values
-// with in + 1) after `history` values of `state`, runs the 16-tap FIR with
-// the output shift, and keeps the last `history` values.
-void mono_fir16(const int16_t *in, int16_t *out, const int16_t *coeff, int16_t *state,
-                int32_t pairs, int32_t history, int shift, int16_t gain) {
+}  // namespace
+
+namespace ondrava::movie {
+
+void mono_fir16_portable(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
+                         int32_t pairs, int32_t history, int shift, int16_t gain) {
   for (int32_t k = 0; k < pairs; ++k) state[history + k] = in[2 * k];
   for (int32_t k = 0; k < pairs; ++k) {
-    const int16_t y = lo16(fir16(state + k, coeff) >> shift);
+    const int16_t y = lo16(fir16(state + k, taps) >> shift);
     out[k] = q15_gain(y, gain);
   }
   // Upward copy from the higher source: the newest values survive overlap.
   for (int32_t i = 0; i < history; ++i) state[i] = state[pairs + i];
 }
 
-}  // namespace
+void front_fir_portable(const int16_t *in, int16_t *out, const int16_t *sum_taps,
+                        const int16_t *diff_taps, int16_t *state, int32_t len) {
+  constexpr int32_t kHistory = 2 * (kFrontTaps - 1);
+  for (int32_t i = 0; i < len; ++i) state[kHistory + i] = in[i];
+  for (int32_t k = 0; k < len / 2; ++k) {
+    const int16_t *window = state + 2 * k;
+    int32_t s = 0;
+    int32_t d = 0;
+    for (int j = 0; j < kFrontTaps; ++j) {
+      s = mac_16x16(s, window[2 * j], sum_taps[j]);
+      d = mac_16x16(d, window[2 * j + 1], diff_taps[j]);
+    }
+    out[2 * k] = round_hi16(sat_add32(s, d));
+    out[2 * k + 1] = round_hi16(sat_sub32(s, d));
+  }
+  for (int32_t i = 0; i < kHistory; ++i) state[i] = state[len + i];
+}
+
+}  // namespace ondrava::movie
 
 // ---- Up/down-mix ----
 
@@ -72,20 +91,7 @@ extern "C" void firFilteringFixed32tab(const int16_t *in, int16_t *out, const in
       state == nullptr || !frame_ok(len, kUpdownmixMaxValues)) {
     return;
   }
-  constexpr int32_t kHistory = 2 * (kFrontTaps - 1);
-  for (int32_t i = 0; i < len; ++i) state[kHistory + i] = in[i];
-  for (int32_t k = 0; k < len / 2; ++k) {
-    const int16_t *window = state + 2 * k;
-    int32_t s = 0;
-    int32_t d = 0;
-    for (int j = 0; j < kFrontTaps; ++j) {
-      s = mac_16x16(s, window[2 * j], sumCoeff[j]);
-      d = mac_16x16(d, window[2 * j + 1], diffCoeff[j]);
-    }
-    out[2 * k] = round_hi16(sat_add32(s, d));
-    out[2 * k + 1] = round_hi16(sat_sub32(s, d));
-  }
-  for (int32_t i = 0; i < kHistory; ++i) state[i] = state[len + i];
+  kernels::active->front_fir(in, out, sumCoeff, diffCoeff, state, len);
 }
 
 extern "C" void firFilteringFixed16tab(const int16_t *in, int16_t *out, const int16_t *coeff,
@@ -94,7 +100,7 @@ extern "C" void firFilteringFixed16tab(const int16_t *in, int16_t *out, const in
       !frame_ok(len, kUpdownmixMaxValues)) {
     return;
   }
-  mono_fir16(in, out, coeff, state, len / 2, kCentreTaps - 1, 16, gain);
+  kernels::active->mono_fir16(in, out, coeff, state, len / 2, kCentreTaps - 1, 16, gain);
 }
 
 extern "C" void firFilteringFixed16tab_rear(const int16_t *in, int16_t *out, const int16_t *coeff,
@@ -106,7 +112,7 @@ extern "C" void firFilteringFixed16tab_rear(const int16_t *in, int16_t *out, con
   }
   const int32_t history = kCentreTaps - 1 + (delay >> 1);
   if (history + len / 2 > kSurroundStateValues) return;
-  mono_fir16(in + 1, out, coeff, state, len / 2, history, 15, gain);
+  kernels::active->mono_fir16(in + 1, out, coeff, state, len / 2, history, 15, gain);
 }
 
 extern "C" void MergeOutput(int16_t *out, const int16_t *front, const int16_t *center,
@@ -125,6 +131,7 @@ extern "C" void MergeOutput(int16_t *out, const int16_t *front, const int16_t *c
 
 // ---- Deep bass ----
 
+
 extern "C" void TransposedDirectFormIIOnetabFiltWithRoundingError(const int16_t *in, int16_t *out,
                                                                   const int16_t *coeff,
                                                                   int32_t *mem, int32_t *err,
@@ -133,22 +140,10 @@ extern "C" void TransposedDirectFormIIOnetabFiltWithRoundingError(const int16_t 
       !frame_ok(len, INT32_MAX)) {
     return;
   }
-  const int16_t b = coeff[0];
-  const int16_t a = coeff[2];
-  int32_t s = *mem;
-  int32_t e = *err;
-  for (int32_t k = 0; k < len / 2; ++k) {
-    const int16_t m = static_cast<int16_t>((in[2 * k] >> 1) + (in[2 * k + 1] >> 1));
-    const int32_t p = mul_16x16(m, b);
-    const int32_t p2 = sat_add32(p, p);
-    const int32_t t = sat_add32(wrap_add32(p2, s), e);
-    const int16_t y = hi16(t);  // truncated
-    e = wrap_sub32(t, wrap_shl32(y, 16));
-    s = sat_dadd32(p2, mul_16x16(y, a));
-    out[k] = y;
-  }
-  *mem = s;
-  *err = e;
+  DeepLowPass f(coeff, *mem, *err);
+  for (int32_t k = 0; k < len / 2; ++k) out[k] = f.step(in[2 * k], in[2 * k + 1]);
+  *mem = f.s;
+  *err = f.e;
 }
 
 extern "C" void CoupledFormBandPassFiltWithRoundingError(const int16_t *in, int16_t *out,
@@ -158,55 +153,17 @@ extern "C" void CoupledFormBandPassFiltWithRoundingError(const int16_t *in, int1
       len <= 0) {
     return;
   }
-  const int16_t g = coeff[0], c = coeff[1], sn = coeff[2];
-  int16_t x1 = mem[0], x2 = mem[1], s1 = mem[2], s2 = mem[3];
-  int32_t e = *err;
-  for (int32_t k = 0; k < len; ++k) {
-    const int16_t x = in[k];
-    int32_t a = mul_16x16(g, x);
-    a = wrap_sub32(a, mul_16x16(g, x2));
-    a = mac_16x16(a, s1, c);
-    a = wrap_sub32(a, mul_16x16(s2, sn));
-    int32_t b = mul_16x16(s2, c);
-    b = mac_16x16(b, s1, sn);
-    b = wrap_sub32(b, e);
-    s1 = hi16(sat_dadd32(32768, a));
-    s2 = hi16(sat_dadd32(32768, b));
-    e = wrap_sub32(wrap_shl32(s2, 15), b);
-    x2 = x1;
-    x1 = x;
-    out[k] = s2;
-  }
-  mem[0] = x1;
-  mem[1] = x2;
-  mem[2] = s1;
-  mem[3] = s2;
-  *err = e;
+  DeepBandPass f(coeff, mem, *err);
+  for (int32_t k = 0; k < len; ++k) out[k] = f.step(in[k]);
+  f.store(mem, err);
 }
 
 extern "C" void genHarmonicsSimpleMethod(int16_t *out, const int16_t *in1, const int16_t *in2,
                                          int32_t len, int16_t gain, int16_t *envPtr) {
   if (out == nullptr || in1 == nullptr || in2 == nullptr || envPtr == nullptr || len <= 0) return;
-  constexpr int16_t kRise = 29256;      // the envelope keeps 0.893 of a rise...
-  constexpr int16_t kFall = 32756;      // ...and 0.9996 of a fall
-  constexpr int16_t kLinear = 23143;    // 1.4125 in Q14
-  constexpr int16_t kEnvelope = 20626;  // 1.2589 in Q14
-  int32_t env = *envPtr;
-  for (int32_t k = 0; k < len; ++k) {
-    const int32_t v = in1[k] + in2[k];
-    const int16_t neg = lo16(-v);
-    const int32_t mag = v < 0 ? -v : v;
-    const int32_t d = mag - env;
-    if (d > 0) {
-      env = mag - hi16(sat_dadd32(32768, mul_16x16(lo16(d), kRise)));
-    } else {
-      env = mag + hi16(sat_dadd32(32768, mul_16x16(lo16(-d), kFall)));
-    }
-    const int16_t q = hi16(sat_dadd32(32768, mul_16x16(lo16(env), neg)));
-    const int32_t h = wrap_sub32(mul_16x16(kLinear, neg), mul_16x16(kEnvelope, q)) >> 14;
-    out[k] = q15_gain(lo16(h), gain);
-  }
-  *envPtr = lo16(env);
+  Harmonics h{*envPtr, gain};
+  for (int32_t k = 0; k < len; ++k) out[k] = h.step(in1[k], in2[k]);
+  *envPtr = lo16(h.env);
 }
 
 extern "C" void AddBassHarmonics(int16_t *io, const int16_t *bass, int32_t len) {

@@ -6,7 +6,10 @@
 #include <algorithm>
 
 #include "OndravaVLMV_arm9e.h"
+#include "deep_bass_steps.h"
+#include "forms_util.h"
 #include "movie_state.h"
+#include "ondrava_fixed.h"
 
 namespace ondrava::movie {
 
@@ -67,6 +70,28 @@ const Filters kFilters[6] = {
 
 }  // namespace
 
+namespace {
+
+// True when the frame, the record's buffers and states and the path's own
+// work buffers share no byte, so that the stages may run interleaved.
+bool stages_apart(const int16_t *frame, const sBassEnhancementPara_fixed &p, int32_t pairs) {
+  const size_t pair_bytes = sizeof(int16_t) * static_cast<size_t>(pairs);
+  const void *at[] = {frame,   p.bassSignal, p.bpf1Mem, p.bpf2Mem,      p.lpfMem1,
+                      glpfout, gbpfout1,     gbpfout2,  gRoundingError, &gEnvLevel};
+  const size_t bytes[] = {
+      2 * pair_bytes, pair_bytes, 4 * sizeof(int16_t), 4 * sizeof(int16_t),   sizeof(int32_t),
+      pair_bytes,     pair_bytes, pair_bytes,          sizeof gRoundingError, sizeof gEnvLevel};
+  constexpr int kCount = static_cast<int>(sizeof bytes / sizeof bytes[0]);
+  for (int i = 0; i < kCount; ++i) {
+    for (int j = i + 1; j < kCount; ++j) {
+      if (!forms::disjoint(at[i], bytes[i], at[j], bytes[j])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool deep_bass_ready(const sBassEnhancementPara_fixed &p, int32_t len) {
   if (p.lpf == nullptr || p.bpf1 == nullptr || p.bpf2 == nullptr || p.bassSignal == nullptr ||
       p.bpf1Mem == nullptr || p.bpf2Mem == nullptr || p.lpfMem1 == nullptr) {
@@ -123,11 +148,34 @@ extern "C" void GetDeepBassOnly(const int16_t *inframe, int16_t gain,
   const int32_t n = p.precessedSamples;
   if (!deep_bass_ready(p, n)) return;
   const int32_t pairs = n >> 1;
-  TransposedDirectFormIIOnetabFiltWithRoundingError(inframe, glpfout, p.lpf, p.lpfMem1,
-                                                    &gRoundingError[0], n);
-  CoupledFormBandPassFiltWithRoundingError(glpfout, gbpfout1, p.bpf1, p.bpf1Mem, &gRoundingError[1],
-                                           pairs);
-  CoupledFormBandPassFiltWithRoundingError(glpfout, gbpfout2, p.bpf2, p.bpf2Mem, &gRoundingError[2],
-                                           pairs);
-  genHarmonicsSimpleMethod(p.bassSignal, gbpfout1, gbpfout2, pairs, gain, &gEnvLevel);
+  if (!stages_apart(inframe, p, pairs)) {
+    // A record whose buffers meet: stage after stage, as the kernels define it.
+    TransposedDirectFormIIOnetabFiltWithRoundingError(inframe, glpfout, p.lpf, p.lpfMem1,
+                                                      &gRoundingError[0], n);
+    CoupledFormBandPassFiltWithRoundingError(glpfout, gbpfout1, p.bpf1, p.bpf1Mem,
+                                             &gRoundingError[1], pairs);
+    CoupledFormBandPassFiltWithRoundingError(glpfout, gbpfout2, p.bpf2, p.bpf2Mem,
+                                             &gRoundingError[2], pairs);
+    genHarmonicsSimpleMethod(p.bassSignal, gbpfout1, gbpfout2, pairs, gain, &gEnvLevel);
+    return;
+  }
+  // The same four stages sample by sample: the same samples and states.
+  DeepLowPass low(p.lpf, *p.lpfMem1, gRoundingError[0]);
+  DeepBandPass band1(p.bpf1, p.bpf1Mem, gRoundingError[1]);
+  DeepBandPass band2(p.bpf2, p.bpf2Mem, gRoundingError[2]);
+  Harmonics harmonics{gEnvLevel, gain};
+  for (int32_t k = 0; k < pairs; ++k) {
+    const int16_t y = low.step(inframe[2 * k], inframe[2 * k + 1]);
+    const int16_t v1 = band1.step(y);
+    const int16_t v2 = band2.step(y);
+    glpfout[k] = y;
+    gbpfout1[k] = v1;
+    gbpfout2[k] = v2;
+    p.bassSignal[k] = harmonics.step(v1, v2);
+  }
+  *p.lpfMem1 = low.s;
+  gRoundingError[0] = low.e;
+  band1.store(p.bpf1Mem, &gRoundingError[1]);
+  band2.store(p.bpf2Mem, &gRoundingError[2]);
+  gEnvLevel = ondrava::lo16(harmonics.env);
 }

@@ -1,0 +1,139 @@
+#!/bin/sh
+# Ondrava beside the tools people use instead, on one core, in one run: the
+# README's Performance table.
+#
+#   bench/peers.sh                 600 s of 48000 Hz stereo white noise, core 2
+#   CORE=5 AUDIO_SECONDS=120 RUNS=5 bench/peers.sh
+#
+# Builds ondrava-fx and ondrava_bench (Release, build/), synthesises the file
+# with sox, and times with hyperfine, every command pinned to the one core:
+# each Ondrava effect through ondrava-fx and each peer (FFmpeg with one thread,
+# sox) doing the same job, all writing WAV to /dev/null. Each tool's time to
+# copy the file through unchanged (ondrava-fx's flat equalizer, FFmpeg and sox
+# with no effect) is subtracted, so that what is left is the effect's own
+# time; the table gives it as a multiple of real time. The "bench" column is
+# ondrava_bench's x_realtime_48k (1024-pair frames) in the same run.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+scripts/deps.sh base peers
+core=${CORE:-2}
+seconds=${AUDIO_SECONDS:-600}
+runs=${RUNS:-3}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs" --target ondrava-fx ondrava_bench >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+in=$work/noise.wav
+sox -R -n -r 48000 -c 2 -b 16 "$in" synth "$seconds" whitenoise vol 0.5
+
+fx="taskset -c $core $root/build/tools/ondrava-fx/ondrava-fx -q"
+ff="taskset -c $core ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -filter_threads 1 -i $in"
+ffout="-f wav -y /dev/null"
+sx="taskset -c $core sox --single-threaded $in -t wav /dev/null"
+
+# name|command: names starting with "copy " are the baselines.
+cat >"$work/commands" <<EOF
+copy ondrava-fx|$fx eq --preset flat $in /dev/null
+copy ffmpeg|$ff $ffout
+copy sox|$sx
+ondrava equalizer|$fx eq --preset 6 $in /dev/null
+ffmpeg superequalizer|$ff -af superequalizer=1b=1.8:3b=1.6:5b=1.4:7b=1.2:9b=0.9:11b=1.3:13b=1.6:15b=1.8 $ffout
+ffmpeg 8 x equalizer|$ff -af equalizer=f=125:t=q:w=1:g=5,equalizer=f=200:t=q:w=1:g=4,equalizer=f=500:t=q:w=1:g=3,equalizer=f=1000:t=q:w=1:g=1,equalizer=f=2000:t=q:w=1:g=-1,equalizer=f=4000:t=q:w=1:g=2,equalizer=f=8000:t=q:w=1:g=4,equalizer=f=12000:t=q:w=1:g=5 $ffout
+sox 8 x equalizer|$sx equalizer 125 1q 5 equalizer 200 1q 4 equalizer 500 1q 3 equalizer 1000 1q 1 equalizer 2000 1q -1 equalizer 4000 1q 2 equalizer 8000 1q 4 equalizer 12000 1q 5
+ondrava 3d|$fx 3d --mode widening --output speaker $in /dev/null
+ffmpeg surround|$ff -af surround $ffout
+ondrava reverb|$fx reverb --room large $in /dev/null
+sox reverb|$sx reverb
+ondrava compressor|$fx compressor --out-gain 6 $in /dev/null
+ffmpeg alimiter|$ff -af alimiter $ffout
+ondrava bass|$fx bass $in /dev/null
+ffmpeg bass|$ff -af bass=g=6 $ffout
+ondrava clarity|$fx clarity $in /dev/null
+ffmpeg aexciter|$ff -af aexciter $ffout
+ondrava externalize|$fx externalize $in /dev/null
+ffmpeg crossfeed|$ff -af crossfeed $ffout
+ondrava movie|$fx movie $in /dev/null
+ondrava flanger|$fx flanger $in /dev/null
+ffmpeg flanger|$ff -af flanger $ffout
+ondrava chorus|$fx chorus $in /dev/null
+ffmpeg chorus|$ff -af chorus=0.5:0.9:40:0.4:0.42:2 $ffout
+ondrava vibrato|$fx vibrato $in /dev/null
+ffmpeg vibrato|$ff -af vibrato $ffout
+ondrava tremolo|$fx tremolo $in /dev/null
+ffmpeg tremolo|$ff -af tremolo $ffout
+ondrava wahwah|$fx wahwah $in /dev/null
+EOF
+
+set --
+while IFS='|' read -r name command; do set -- "$@" -n "$name" "$command"; done <"$work/commands"
+hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" "$@" >&2
+
+taskset -c "$core" build/bench/ondrava_bench --benchmark_min_time=0.3 \
+  --benchmark_filter='Frame|Flanger|Chorus|Vibrato|Tremolo|WahWah|GLMExe' \
+  --benchmark_format=json >"$work/bench.json" 2>/dev/null
+
+python3 - "$work/times.json" "$work/bench.json" "$seconds" <<'EOF'
+import json, sys
+
+times = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+bench = {b["name"]: b for b in json.load(open(sys.argv[2]))["benchmarks"]}
+seconds = float(sys.argv[3])
+
+
+def realtime(name):
+    tool = "ondrava-fx" if name.startswith("ondrava") else name.split()[0]
+    own = times[name] - times["copy " + tool]
+    return f"{seconds / own:,.0f}x" if own > 0 else "-"
+
+
+def bench_x(*names):
+    xs = [bench[n]["x_realtime_48k"] for n in names if n in bench]
+    if not xs:
+        return "-"
+    lo, hi = min(xs), max(xs)
+    return f"{lo:,.0f}x" if round(lo) == round(hi) else f"{lo:,.0f}-{hi:,.0f}x"
+
+
+def peers(*names):
+    return ", ".join(f"{n} {realtime(n)}" for n in names)
+
+
+rows = [
+    ("equalizer (8 bands)", bench_x("BM_EqualizerFrame"), realtime("ondrava equalizer"),
+     peers("ffmpeg superequalizer", "ffmpeg 8 x equalizer", "sox 8 x equalizer")),
+    ("3D sound, 64-tap modes", bench_x(*[f"BM_3DModuleFrame/mode:{m}" for m in (1, 2, 3, 4)]),
+     realtime("ondrava 3d"), peers("ffmpeg surround")),
+    ("reverb", bench_x("BM_ReverbFrame"), realtime("ondrava reverb"), peers("sox reverb")),
+    ("compressor alone", bench_x("BM_CompressorFrame"), realtime("ondrava compressor"),
+     peers("ffmpeg alimiter")),
+    ("bass", bench_x(*[f"BM_BassModuleFrame/device:{d}" for d in (0, 1, 2)]),
+     realtime("ondrava bass"), peers("ffmpeg bass")),
+    ("clarity (48000 Hz: light variant)", bench_x("BM_ClarityFrame/rate:0"),
+     realtime("ondrava clarity"), peers("ffmpeg aexciter")),
+    ("clarity (44100 Hz: full variant)", bench_x("BM_ClarityFrame/rate:1"), "-", "-"),
+    ("externalization", bench_x("BM_ExtFrame"), realtime("ondrava externalize"),
+     peers("ffmpeg crossfeed")),
+    ("movie, up/down-mix", bench_x("BM_MovieModuleFrame/output_mode:1"),
+     realtime("ondrava movie"), peers("ffmpeg surround")),
+    ("movie, widening", bench_x("BM_MovieModuleFrame/output_mode:0"), "-", "-"),
+]
+for fx, bn, peer in (("flanger", "BM_Flanger/fast:1", "ffmpeg flanger"),
+                     ("chorus", "BM_Chorus/fast:1", "ffmpeg chorus"),
+                     ("vibrato", "BM_Vibrato/fast:1", "ffmpeg vibrato"),
+                     ("tremolo", "BM_Tremolo", "ffmpeg tremolo"),
+                     ("wahwah", "BM_WahWah/fast:1", None)):
+    rows.append((fx, bench_x(bn), realtime("ondrava " + fx), peers(peer) if peer else "-"))
+glm = bench.get("BM_GLMExe")
+rows.append(("spectrum meter", f"{glm['items_per_second']:,.0f} calls/s" if glm else "-", "-", "-"))
+
+print(f"One core, {seconds:.0f} s of 48000 Hz stereo white noise; each tool's copy time "
+      "subtracted; bench = ondrava_bench, 1024-pair frames.\n")
+print("| family | bench | ondrava-fx | the peers doing the same job |")
+print("|---|---|---|---|")
+for r in rows:
+    print("| " + " | ".join(r) + " |")
+EOF

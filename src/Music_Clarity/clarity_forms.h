@@ -1,0 +1,19 @@
+// The forms of the music clarity's full variant over one frame (the table
+// in kernels.h chooses one): the same samples, states and work buffers as
+// its sections run one after another. For a record whose frame length is
+// valid, with the frame's input and output the same buffer or apart.
+#ifndef ONDRAVA_CLARITY_FORMS_H
+#define ONDRAVA_CLARITY_FORMS_H
+
+#include <cstdint>
+
+#include "MusicClarity.h"
+
+namespace ondrava::clarity {
+
+void full_variant_portable(const int16_t *input, int16_t *output, stClarity_fixed &c);
+void full_variant_avx2(const int16_t *input, int16_t *output, stClarity_fixed &c);
+
+}  // namespace ondrava::clarity
+
+#endif  // ONDRAVA_CLARITY_FORMS_H

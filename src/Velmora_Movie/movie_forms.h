@@ -1,0 +1,65 @@
+// The forms of the up/down-mix's FIR kernels (the table in kernels.h chooses
+// one), for arguments the exported kernels have accepted.
+#ifndef ONDRAVA_MOVIE_FORMS_H
+#define ONDRAVA_MOVIE_FORMS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "forms_util.h"
+#include "movie_limits.h"
+
+namespace ondrava::movie {
+
+// The front pair: the frame's (sum, difference) pairs appended to `state`
+// after its 31 history pairs, the two 32-tap filters, round_hi16 of their
+// saturated sum and difference, and the last 31 pairs kept.
+void front_fir_portable(const int16_t *in, int16_t *out, const int16_t *sum_taps,
+                        const int16_t *diff_taps, int16_t *state, int32_t len);
+void front_fir_avx2(const int16_t *in, int16_t *out, const int16_t *sum_taps,
+                    const int16_t *diff_taps, int16_t *state, int32_t len);
+void front_fir_neon(const int16_t *in, int16_t *out, const int16_t *sum_taps,
+                    const int16_t *diff_taps, int16_t *state, int32_t len);
+
+// The 16-tap filter over in[0], in[2], ... appended to `state` after its
+// `history` values: lo16(sum >> shift) times the Q15 gain, rounded; the last
+// `history` values kept.
+void mono_fir16_portable(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
+                         int32_t pairs, int32_t history, int shift, int16_t gain);
+void mono_fir16_avx2(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
+                     int32_t pairs, int32_t history, int shift, int16_t gain);
+void mono_fir16_neon(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
+                     int32_t pairs, int32_t history, int shift, int16_t gain);
+
+// True when the buffers of the front pair share no byte (`in` and the
+// output, the state, the taps), and likewise those of a 16-tap filter, whose
+// history must hold at least its 15 values: the fast forms need that (and
+// run the portable form otherwise).
+inline bool front_apart(const int16_t *in, const int16_t *out, const int16_t *sum_taps,
+                        const int16_t *diff_taps, const int16_t *state, int32_t len) {
+  using forms::disjoint;
+  const size_t frame = sizeof *in * static_cast<size_t>(len);
+  const size_t state_bytes = sizeof *state * static_cast<size_t>(2 * (kFrontTaps - 1) + len);
+  const size_t tap_bytes = sizeof *sum_taps * kFrontTaps;
+  return disjoint(in, frame, state, state_bytes) && disjoint(out, frame, state, state_bytes) &&
+         disjoint(in, frame, out, frame) && disjoint(sum_taps, tap_bytes, out, frame) &&
+         disjoint(diff_taps, tap_bytes, out, frame) &&
+         disjoint(sum_taps, tap_bytes, state, state_bytes) &&
+         disjoint(diff_taps, tap_bytes, state, state_bytes);
+}
+
+inline bool mono_apart(const int16_t *in, const int16_t *out, const int16_t *taps,
+                       const int16_t *state, int32_t pairs, int32_t history) {
+  using forms::disjoint;
+  const size_t in_bytes = sizeof *in * static_cast<size_t>(2 * pairs - 1);
+  const size_t out_bytes = sizeof *out * static_cast<size_t>(pairs);
+  const size_t state_bytes = sizeof *state * static_cast<size_t>(history + pairs);
+  const size_t tap_bytes = sizeof *taps * kCentreTaps;
+  return history >= kCentreTaps - 1 && disjoint(in, in_bytes, state, state_bytes) &&
+         disjoint(out, out_bytes, state, state_bytes) && disjoint(in, in_bytes, out, out_bytes) &&
+         disjoint(taps, tap_bytes, out, out_bytes) && disjoint(taps, tap_bytes, state, state_bytes);
+}
+
+}  // namespace ondrava::movie
+
+#endif  // ONDRAVA_MOVIE_FORMS_H
