@@ -111,7 +111,11 @@ TEST(KernelForms, CompressorGainAgrees) {
       for (int32_t target : targets) {
         const auto input = signal(rng, 2 * static_cast<size_t>(pairs), static_cast<int>(rng()));
         auto out_fast = input, out_portable = input;
-        const int32_t start = static_cast<int32_t>(rng());
+        // Half the runs start near the target, where the gain comes to rest
+        // within the frame (or at once) and the fast form holds it there.
+        const int32_t start =
+            rng() % 2 ? static_cast<int32_t>(rng())
+                      : static_cast<int32_t>(static_cast<uint32_t>(target) + rng() % 4001 - 2000);
         int32_t g_fast = start, g_portable = start;
         const int16_t scale = rng() % 2 ? int16_t{31783} : any16(rng);
         fast().apply_gain(out_fast.data(), pairs, target, f[0], f[1], &g_fast, scale);

@@ -235,13 +235,22 @@ inline int32_t gain_step_unsaturated(int32_t l, int32_t target, int32_t f) {
 // shadow of the next group's steps. The target stays above the gain, or not,
 // for long runs of pairs, so the factor is chosen by a branch that the
 // processor predicts, which keeps the choice out of the recursion.
+//
+// A gain that a step leaves where it is has come to rest: the target is the
+// same for the whole frame, so every later step leaves it there too, and the
+// rest of the frame takes one constant gain, sixteen pairs at a time. (Near
+// the target the step rounds to nothing, so a gain that has caught up with a
+// steady level rests there.)
 ONDRAVA_AVX2 void apply_gain_avx2(int16_t *buf, int pairs, int32_t target, int16_t att, int16_t dec,
                                   int32_t *gain, int16_t out_scale) {
   int32_t l = *gain;
   int i = 0;
   if (att != INT16_MIN && dec != INT16_MIN) {
-    for (; i + 8 <= pairs; i += 8) {
+    bool resting = false;
+    for (; i + 8 <= pairs && !resting; i += 8) {
+      int32_t before = l;
       for (int k = 0; k < 8; ++k) {
+        before = l;
         if (__builtin_expect(wrap_sub32(target, l) > 0, 1)) {
           l = gain_step_unsaturated(l, target, att);
         } else {
@@ -250,6 +259,14 @@ ONDRAVA_AVX2 void apply_gain_avx2(int16_t *buf, int pairs, int32_t target, int16
         group_gains[k] = applied_gain(l, out_scale);
       }
       apply_eight(buf + 2 * i, group_gains);
+      resting = l == before;
+    }
+    if (resting) {
+      const __m256i g = _mm256_set1_epi16(applied_gain(l, out_scale));
+      for (; i + 8 <= pairs; i += 8) {
+        __m256i *at = reinterpret_cast<__m256i *>(buf + 2 * i);
+        _mm256_storeu_si256(at, gained(_mm256_loadu_si256(at), g));
+      }
     }
   }
   for (; i < pairs; ++i) {
