@@ -19,25 +19,29 @@ constexpr int32_t saturate32(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
-// a + b, saturated to 32 bits.
+// The saturated result of a sum or difference that overflowed: the side of
+// its first operand (overflow needs the second on the same side, or for a
+// difference the opposite one).
+constexpr int32_t saturated_like(int32_t a) { return (a >> 31) ^ INT32_MAX; }
+
+// a + b, saturated to 32 bits. (The overflow flag gives the same result as a
+// 64-bit sum clamped to 32 bits, in fewer instructions.)
 constexpr int32_t sat_add32(int32_t a, int32_t b) {
-  return saturate32(static_cast<int64_t>(a) + b);
+  int32_t r = 0;
+  return __builtin_add_overflow(a, b, &r) ? saturated_like(a) : r;
 }
 
 // a - b, saturated to 32 bits.
 constexpr int32_t sat_sub32(int32_t a, int32_t b) {
-  return saturate32(static_cast<int64_t>(a) - b);
+  int32_t r = 0;
+  return __builtin_sub_overflow(a, b, &r) ? saturated_like(a) : r;
 }
 
 // a + sat(2b), saturated: b is doubled with saturation first.
-constexpr int32_t sat_dadd32(int32_t a, int32_t b) {
-  return saturate32(static_cast<int64_t>(a) + saturate32(2 * static_cast<int64_t>(b)));
-}
+constexpr int32_t sat_dadd32(int32_t a, int32_t b) { return sat_add32(a, sat_add32(b, b)); }
 
 // a - sat(2b), saturated.
-constexpr int32_t sat_dsub32(int32_t a, int32_t b) {
-  return saturate32(static_cast<int64_t>(a) - saturate32(2 * static_cast<int64_t>(b)));
-}
+constexpr int32_t sat_dsub32(int32_t a, int32_t b) { return sat_sub32(a, sat_add32(b, b)); }
 
 // Exact 16 x 16 product. |result| <= 2^30, so it always fits.
 constexpr int32_t mul_16x16(int16_t x, int16_t y) {
