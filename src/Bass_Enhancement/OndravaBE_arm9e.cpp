@@ -102,7 +102,7 @@ struct LevelGain {
     int32_t i_new =
         i_old + ((mul_16x16(KFEEDBACK_CONSTANT, lo16(KINTERGRATION_CONSTANT - a3)) + 16384) >> 15);
     if (i_new > KINTERGRATION_LIMIT) i_new = KINTERGRATION_LIMIT;
-    if (__builtin_expect(lo16(i_new) != i_old, 0)) integrator = lo16(i_new);
+    integrator = lo16(i_new);
 
     // The gain of this sample, before its 16-bit store.
     const int32_t g = wrap_shl32(mul_16x16(lo16(i_new >> 1), lo16(e)), 6);
