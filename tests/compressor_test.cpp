@@ -236,6 +236,37 @@ TEST_F(Compressor, SteadyInputFadesInFromGainZero) {
   EXPECT_NEAR(buf_[1022], settled, settled * 0.02);
 }
 
+TEST_F(Compressor, GainThatComesToRestMatchesTheRestatement) {
+  // A steady tone holds the envelope, so the target stays put and the gain
+  // catches up with it and stops moving part way through a frame; from there
+  // on every pair takes that one gain. Rates 0 and 6 have the slowest and the
+  // fastest gain factors.
+  for (int rate : {0, 6}) {
+    for (int g : {6, -3}) {
+      SCOPED_TRACE("rate " + std::to_string(rate) + " gain " + std::to_string(g));
+      SetUp();
+      ref_ = Reference{};
+      configure(2048, rate, g);
+      int rested = -1;
+      for (int frame = 0; frame < 40; ++frame) {
+        for (int i = 0; i < 2048; i += 2) {
+          const int v = (i % 96) * 400 - 19000;  // a sawtooth at about -4.7 dBFS
+          buf_[static_cast<size_t>(i)] = static_cast<int16_t>(v);
+          buf_[static_cast<size_t>(i + 1)] = static_cast<int16_t>(-v / 2);
+        }
+        std::vector<int16_t> want = buf_;
+        ref_.frame(want, 2048);
+        const int32_t before = block_.stCompParameter.l_gain;
+        ASSERT_EQ(OndravaCompExe(&block_), 0);
+        ASSERT_EQ(buf_, want) << "frame " << frame;
+        ASSERT_EQ(block_.stCompParameter.l_gain, ref_.gain);
+        if (rested < 0 && block_.stCompParameter.l_gain == before) rested = frame;
+      }
+      EXPECT_GE(rested, 0) << "the gain never came to rest";
+    }
+  }
+}
+
 TEST_F(Compressor, FullScaleSettlesAbout077dBBelowFullScale) {
   configure(1024, 0, 9);
   double peak = 0;

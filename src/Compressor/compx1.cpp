@@ -37,15 +37,23 @@ int32_t follow_envelope_portable(const int16_t *buf, int pairs, int32_t *env, in
   return emax;
 }
 
+// A step that leaves the gain where it was leaves it there for good: the
+// target is the same for the whole frame. From then on the frame takes that
+// one gain, without the steps.
 void apply_gain_portable(int16_t *buf, int pairs, int32_t target, int16_t att, int16_t dec,
                          int32_t *gain, int16_t out_scale) {
   int32_t l = *gain;
-  for (int i = 0; i < 2 * pairs; i += 2) {
-    l = gain_step(l, target, att, dec);
+  int i = 0;
+  for (; i < 2 * pairs; i += 2) {
+    const int32_t next = gain_step(l, target, att, dec);
+    if (next == l) break;
+    l = next;
     const int16_t gq = applied_gain(l, out_scale);
     buf[i] = gained_sample(buf[i], gq);
     buf[i + 1] = gained_sample(buf[i + 1], gq);
   }
+  const int16_t rest = applied_gain(l, out_scale);
+  for (; i < 2 * pairs; ++i) buf[i] = gained_sample(buf[i], rest);
   *gain = l;
 }
 

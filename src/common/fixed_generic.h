@@ -1,8 +1,9 @@
 // Portable fixed-point primitives: the reference form of every operation the
 // kernels are built from. Each function is constexpr and free of undefined
 // behaviour: wrapping arithmetic is done on uint32_t and converted back, and
-// saturation is computed in 64 bits. The DSP-extension form for ARM cores must
-// give the same result for every operand.
+// a saturating sum is the plain sum unless it overflows, when it is the limit
+// on its operands' side. The DSP-extension form for ARM cores must give the
+// same result for every operand.
 #ifndef ONDRAVA_FIXED_GENERIC_H
 #define ONDRAVA_FIXED_GENERIC_H
 
