@@ -3,6 +3,10 @@
 // the fastest form the processor runs (fast:1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "bench_signal.h"
 #include "compx1.h"
 #include "compx1_curve.h"
@@ -25,6 +29,37 @@ void BM_CompressorFrame(benchmark::State &state) {
   bench::report_pairs(state, bench::kFramePairs);
 }
 BENCHMARK(BM_CompressorFrame);
+
+// Frames at a different level each, as in music with dynamics: the target
+// changes every frame and the gain keeps moving, so it never comes to rest
+// as it does in BM_CompressorFrame (one frame over and over).
+void BM_CompressorMoving(benchmark::State &state) {
+  constexpr int kFrames = 48;
+  constexpr size_t kValues = 2 * bench::kFramePairs;
+  auto input = bench::music(static_cast<int>(kValues) * kFrames);
+  for (int f = 0; f < kFrames; ++f) {
+    // Peaks from about -17 to -3 dBFS (the signal's own are at -8.4 dBFS).
+    const int scale = 6000 + (f * 7919) % 26000;
+    for (size_t i = 0; i < kValues; ++i) {
+      int16_t &v = input[static_cast<size_t>(f) * kValues + i];
+      v = static_cast<int16_t>(v * scale / 16384);
+    }
+  }
+  std::vector<int16_t> frame(kValues);
+  CompMemStruct comp;
+  OndravaCompInit(&comp);
+  OndravaCompConfigALL(&comp, frame.data(), static_cast<int>(kValues), 0, 6);
+  size_t f = 0;
+  for (auto _ : state) {
+    std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(f * kValues), kValues, frame.begin());
+    f = (f + 1) % kFrames;
+    OndravaCompExe(&comp);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  bench::report_pairs(state, bench::kFramePairs);
+}
+BENCHMARK(BM_CompressorMoving);
 
 // The envelope follower with the curve lookup, at the 48 kHz factors.
 void BM_CompressorEnvelope(benchmark::State &state) {

@@ -73,7 +73,7 @@ while IFS='|' read -r name command; do set -- "$@" -n "$name" "$command"; done <
 hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" "$@" >&2
 
 taskset -c "$core" build/bench/ondrava_bench --benchmark_min_time=0.3 \
-  --benchmark_filter='Frame|Flanger|Chorus|Vibrato|Tremolo|WahWah|GLMExe' \
+  --benchmark_filter='Frame|CompressorMoving|Flanger|Chorus|Vibrato|Tremolo|WahWah|GLMExe' \
   --benchmark_format=json >"$work/bench.json" 2>/dev/null
 
 python3 - "$work/times.json" "$work/bench.json" "$seconds" <<'EOF'
@@ -108,8 +108,9 @@ rows = [
     ("3D sound, 64-tap modes", bench_x(*[f"BM_3DModuleFrame/mode:{m}" for m in (1, 2, 3, 4)]),
      realtime("ondrava 3d"), peers("ffmpeg surround")),
     ("reverb", bench_x("BM_ReverbFrame"), realtime("ondrava reverb"), peers("sox reverb")),
-    ("compressor alone", bench_x("BM_CompressorFrame"), realtime("ondrava compressor"),
-     peers("ffmpeg alimiter")),
+    ("compressor alone, gain moving", bench_x("BM_CompressorMoving"),
+     realtime("ondrava compressor"), peers("ffmpeg alimiter")),
+    ("compressor alone, gain at rest", bench_x("BM_CompressorFrame"), "-", "-"),
     ("bass", bench_x(*[f"BM_BassModuleFrame/device:{d}" for d in (0, 1, 2)]),
      realtime("ondrava bass"), peers("ffmpeg bass")),
     ("clarity (48000 Hz: light variant)", bench_x("BM_ClarityFrame/rate:0"),
