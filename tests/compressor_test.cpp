@@ -12,6 +12,7 @@
 
 #include "compx1.h"
 #include "compx1_curve.h"
+#include "compx1_step.h"
 #include "ondravacomp.h"
 #include "stream.h"
 
@@ -296,6 +297,23 @@ TEST(CompressorKernel, EnvelopeFallsOnAFullScaleNegativeSample) {
   const int g = searchPeakCompGain(pair, 2, &env, slice(9), 1311, 2);
   EXPECT_EQ(env, -1311);
   EXPECT_EQ(g, 2 * 32767 * 2298);
+}
+
+TEST(CompressorKernel, GainedSampleIsFiveSaturatingDoublingsRounded) {
+  // Every sample against the gains at and near the limits, the curve's
+  // values and a spread between.
+  std::vector<int> gains = {-32768, -32767, -2049, -2048, -1,   0,    1,     2,     1023,
+                            1024,   2047,   2048,  2049,  4086, 5772, 16384, 32766, 32767};
+  for (int g = -32768; g < 32768; g += 997) gains.push_back(g);
+  for (int g : gains) {
+    for (int s = -32768; s < 32768; ++s) {
+      int64_t y = int64_t{s} * g;
+      for (int n = 0; n < 5; ++n) y = sat(2 * y);
+      ASSERT_EQ(ondrava::comp::gained_sample(static_cast<int16_t>(s), static_cast<int16_t>(g)),
+                rnd(y))
+          << "sample " << s << ", gain " << g;
+    }
+  }
 }
 
 TEST_F(Compressor, EveryRateAndGainMatchesTheRestatement) {

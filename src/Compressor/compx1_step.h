@@ -47,11 +47,12 @@ constexpr int16_t applied_gain(int32_t l, int16_t out_scale) {
 }
 
 // A sample times the Q11 gain, doubled five times with saturation at each step
-// and rounded to 16 bits.
+// and rounded to 16 bits. A doubling that saturates leaves every later one
+// saturated, so the five are one clamp of 32 p, and rounding its high half is
+// (p + 1024) >> 11 clamped to 16 bits: the form written here, which has no
+// chain of saturations and vectorises.
 constexpr int16_t gained_sample(int16_t s, int16_t gq) {
-  int32_t y = mul_16x16(s, gq);
-  for (int k = 0; k < 4; ++k) y = sat_add32(y, y);
-  return round_hi16(sat_add32(y, y));
+  return sat_16((mul_16x16(s, gq) + 1024) >> 11);
 }
 
 }  // namespace ondrava::comp
