@@ -63,6 +63,7 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
     if constexpr (E.halve) r >>= 1;
     const int d = r >> 16;
     const int16_t frac = narrow_16((r - d * 65536) >> 1);
+    const int16_t rest = narrow_16(kQ15One - frac);
 
     const int16_t x[2] = {in[k], in[k + 1]};
     dly[2 * w] = x[0];
@@ -79,7 +80,7 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
 
     for (size_t ch = 0; ch < 2; ++ch) {
       int32_t t = mul_16x16(po[ch], frac);
-      t = mac_16x16(t, pn[ch], narrow_16(kQ15One - frac));
+      t = mac_16x16(t, pn[ch], rest);
       const int16_t v = doubled_hi(t);
       int16_t y = v;
       if constexpr (E.mix == Mix::kSweptAndTap) {
