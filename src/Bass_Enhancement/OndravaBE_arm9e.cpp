@@ -139,7 +139,7 @@ void run_kernel(BEMemStruct *p) {
 
   for (int k = 0; k + 1 < len; k += 2) {
     const int16_t x_l = in[k], x_r = in[k + 1];
-    const int16_t mono = static_cast<int16_t>((x_l + x_r) >> 1);
+    const int16_t mono = narrow_16((x_l + x_r) >> 1);
     const int16_t y1 = rough.step(mono);
     const int16_t y2 = bass.step(y1);
     int32_t w, s;

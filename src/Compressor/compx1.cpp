@@ -78,9 +78,8 @@ extern "C" int searchPeakCompGain(const int16_t *buf, int16_t len, int16_t *envP
   const int32_t q = mul_16x16(peak, 63);
   const int32_t x = sat_add32(q, q);
   const int32_t k = x >> 16;
-  const int16_t fr = static_cast<int16_t>((x & 0xFFFF) >> 1);
-  const int32_t a =
-      mac_16x16(mul_16x16(fr, curve[k + 1]), curve[k], static_cast<int16_t>(32767 - fr));
+  const int16_t fr = narrow_16((x & 0xFFFF) >> 1);
+  const int32_t a = mac_16x16(mul_16x16(fr, curve[k + 1]), curve[k], narrow_16(32767 - fr));
   return sat_add32(a, a);
 }
 

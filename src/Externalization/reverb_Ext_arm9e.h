@@ -3,8 +3,8 @@
  * the matrix output and the mono input, shifted right by 4, without the
  * 16-bit clamp (stored values from -3414 to 3413). While every such sum fits
  * 16 bits the output equals LateReverb's from the same record and input. */
-#ifndef REVERB_EXT_ARM9E_H
-#define REVERB_EXT_ARM9E_H
+#ifndef ONDRAVA_REVERB_EXT_ARM9E_H
+#define ONDRAVA_REVERB_EXT_ARM9E_H
 
 #include <stdint.h>
 
@@ -23,4 +23,4 @@ ONDRAVA_API void LateReverb_Ext(int16_t *buf, int16_t *unused, int n, sRevbPara 
 
 ONDRAVA_END_DECLS
 
-#endif /* REVERB_EXT_ARM9E_H */
+#endif /* ONDRAVA_REVERB_EXT_ARM9E_H */

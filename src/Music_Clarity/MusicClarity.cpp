@@ -10,6 +10,7 @@
 #include "clarity_steps.h"
 #include "forms_util.h"
 #include "kernels.h"
+#include "ondrava_fixed.h"
 
 namespace ondrava::clarity {
 
@@ -184,7 +185,7 @@ extern "C" int highBandBoost_fixed(const int16_t *input, int16_t *output,
     return ONDRAVA_MC_REJECTED;
   }
   const int pairs = pClarity->inSamples >> 1;
-  const auto count = static_cast<int16_t>(pairs);
+  const int16_t count = ondrava::narrow_16(pairs);
   deinterleave(input, pairs);
   IIRFilter(baseL, baseL, pClarity->filter.boost, pClarity->bufL.boost, count);
   IIRFilter(baseR, baseR, pClarity->filter.boost, pClarity->bufR.boost, count);
@@ -204,7 +205,7 @@ extern "C" int genHighBandSignal_fixed(const int16_t *input, int16_t *output,
   stBuf_fixed &l = pClarity->bufL;
   stBuf_fixed &r = pClarity->bufR;
   const int pairs = pClarity->inSamples >> 1;
-  const auto count = static_cast<int16_t>(pairs);
+  const int16_t count = ondrava::narrow_16(pairs);
   deinterleave(input, pairs);
   // The upper mid-range of each channel, through the base band-pass twice.
   IIRFilter(baseL, baseL, f.base, l.base, count);

@@ -9,6 +9,7 @@
 
 #include "OndravaReverbFunc.h"
 #include "OndravaReverbtable.h"
+#include "ondrava_fixed.h"
 #include "ondravacomp.h"
 #include "reverb_network.h"
 #include "reverb_new_arm9e.h"
@@ -199,7 +200,7 @@ extern "C" int OndravaREVERB_Exe(void) {
     return 0;
   }
 
-  for (int i = 0; i < len; ++i) out[i] = static_cast<int16_t>(in[i] >> 1);
+  for (int i = 0; i < len; ++i) out[i] = ondrava::narrow_16(in[i] >> 1);
   LateReverb(out, out, len >> 1, &ReverbPara);
   OndravaCompExe(REVERB_CompMem);
   return 0;

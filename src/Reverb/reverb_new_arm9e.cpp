@@ -42,7 +42,7 @@ inline int16_t outputSample(int32_t acc) {
 inline int16_t matrixRow(int16_t yi, int16_t yj, int16_t yk) {
   const int32_t others = sat_add32(wrap_shl32(yj, 16), wrap_shl32(yk, 16));
   const int16_t diff = hi16(sat_dsub32(wrap_shl32(yi, 16), others));
-  return static_cast<int16_t>(mul_16x16(diff, kTwoThirds) >> 15);
+  return narrow_16(mul_16x16(diff, kTwoThirds) >> 15);
 }
 
 template <LineFeed kFeed>
@@ -75,7 +75,7 @@ void network(int16_t *buf, int pairs, sRevbPara &net) {
     for (int j = 0; j < kChannels; ++j) {
       const int16_t tap = *apPos[j];
       const int16_t x = net.lpf_out[j];
-      y[j] = static_cast<int16_t>(mac_16x16(mul_16x16(tap, kAllpassOut), x, kAllpassIn) >> 15);
+      y[j] = narrow_16(mac_16x16(mul_16x16(tap, kAllpassOut), x, kAllpassIn) >> 15);
       const int32_t w = mac_16x16(mul_16x16(tap, kAllpassFeed), x, kAllpassStore) >> 15;
       *apPos[j]++ = lo16(w);
     }

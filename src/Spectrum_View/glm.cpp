@@ -29,7 +29,7 @@ inline int doublings(int32_t e) {
 // The coarse logarithmic level of a band's power sum, 0 to 79.
 inline int16_t level_of(int32_t e) {
   const int v = 5 * ((10 * doublings(e) - 100) >> 3);
-  return static_cast<int16_t>(v < 0 ? 0 : (v > kMaxLevel ? kMaxLevel : v));
+  return narrow_16(v < 0 ? 0 : (v > kMaxLevel ? kMaxLevel : v));
 }
 
 }  // namespace

@@ -78,10 +78,10 @@ void front_fir_portable(const int16_t *in, int16_t *out, const int16_t *sum_taps
 extern "C" void Add_SubOut(const int16_t *in, int16_t *out, int32_t len) {
   if (in == nullptr || out == nullptr || !frame_ok(len, INT32_MAX)) return;
   for (int32_t i = 0; i < len; i += 2) {
-    const int16_t l = static_cast<int16_t>(in[i] >> 1);
-    const int16_t r = static_cast<int16_t>(in[i + 1] >> 1);
-    out[i] = static_cast<int16_t>(l + r);
-    out[i + 1] = static_cast<int16_t>(l - r);
+    const int16_t l = narrow_16(in[i] >> 1);
+    const int16_t r = narrow_16(in[i + 1] >> 1);
+    out[i] = narrow_16(l + r);
+    out[i + 1] = narrow_16(l - r);
   }
 }
 
@@ -130,7 +130,6 @@ extern "C" void MergeOutput(int16_t *out, const int16_t *front, const int16_t *c
 }
 
 // ---- Deep bass ----
-
 
 extern "C" void TransposedDirectFormIIOnetabFiltWithRoundingError(const int16_t *in, int16_t *out,
                                                                   const int16_t *coeff,

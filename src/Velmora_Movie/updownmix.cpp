@@ -154,7 +154,7 @@ extern "C" int16_t upDownmix00_7th(const int16_t *pin, int16_t *pout,
   Add_SubOut(pin, add_sub_buf, n);
   firFilteringFixed32tab(add_sub_buf, FrontOut, Coeff1, Coeff2, fir_Front_buf, n);
   for (int32_t i = 0; i < n; ++i) {
-    FrontOut[i] = static_cast<int16_t>(mul_16x16(FrontOut[i], kFrontGain) >> 15);
+    FrontOut[i] = narrow_16(mul_16x16(FrontOut[i], kFrontGain) >> 15);
   }
   firFilteringFixed16tab(add_sub_buf, CenterOut, CenterCoeff, fir_Cent_buf, n, centgain);
   firFilteringFixed16tab_rear(add_sub_buf, RearOut, SurCoeff, fir_Sur_buf, n, surgain, p.surdelay);
