@@ -4,7 +4,7 @@
 // and the WAV downloads, rendered as ondrava-fx renders a file (host.js).
 // The choice of sound, effect and settings is kept in the page's address.
 import {
-  DEFAULT_FRAME, EFFECTS, FRAMES, RATES_HZ, applies, commandWords, defaultSettings, maxFrame,
+  DEFAULT_FRAME, EFFECTS, FRAMES, RATES_HZ, applies, commandWords, dbfs, defaultSettings, maxFrame,
   outputName, rateCode, refusal, renderWhole, settingsFrom, settingsWords, wavFile,
 } from './host.js';
 import {MAX_BYTES, decode, headerInfo, probe, readOwn, toStereo16} from './media.js';
@@ -26,6 +26,7 @@ const state = {
   node: null,
   epoch: 0,       // the player's seeks, counted
   playing: false,
+  paused: false,  // by Pause (not stopped, not at the start of a new sound)
   processed: true,
   match: false,
   position: 0,    // the pair playing
@@ -74,7 +75,7 @@ function sayTransport() {
   const total = source.pcm.length / 2;
   if (state.playing) say(`playing at ${source.rate} Hz`);
   else if (state.ended) say(`played to the end (${clock(total, source.rate)})`);
-  else if (state.position > 0) say(`paused at ${clock(state.position, source.rate)}`);
+  else if (state.paused) say(`paused at ${clock(state.position, source.rate)}`);
   else say('ready: press Play (or the space bar)');
 }
 
@@ -216,7 +217,7 @@ async function setSource(source) {
   node.port.onmessage = (e) => heard(e.data);
   if (state.context) state.context.close();
   source.wave = waveOf(source.pcm);
-  Object.assign(state, {context, node, source, playing: false, ended: false, position: 0, levels: null,
+  Object.assign(state, {context, node, source, playing: false, paused: false, ended: false, position: 0, levels: null,
                         bars: null, bands: null, gain: 1, epoch: 0});
   node.port.postMessage({type: 'source', pairs: source.pcm.length / 2, epoch: 0});
   sendPiece(0, 0, Math.round(PIECE_SECONDS * source.rate));
@@ -506,6 +507,7 @@ async function playOrPause() {
   if (state.playing) {
     state.node.port.postMessage({type: 'pause'});
     state.playing = false;
+    state.paused = true;
     state.bars = null;
   } else {
     if (state.ended) restart();
@@ -540,7 +542,7 @@ function restart() {
 
 function stop() {
   state.node?.port.postMessage({type: 'pause'});
-  state.playing = false;
+  state.playing = state.paused = false;
   state.bars = null;
   restart();
   showTransport();
@@ -551,13 +553,6 @@ function toggleAB() {
   state.processed = !state.processed;
   state.node?.port.postMessage({type: 'ab', processed: state.processed});
   showTransport();
-}
-
-// Peak and RMS in dBFS, as the tool's summary gives a peak.
-function dbfs(magnitude) {
-  if (magnitude <= 0) return '-inf dBFS';
-  const db = 20 * Math.log10(magnitude / 32768);
-  return `${db > -0.05 ? '0.0' : db.toFixed(1)} dBFS`;
 }
 
 // The levels of the original and the processed sound since the last change
@@ -621,17 +616,18 @@ function drawMeter() {
     }
   }
   // The loudest bands, in words, for those who do not see the bars.
-  let said = 'spectrum: silent';
+  let said = 'silent';
   if (state.bars && state.bands && state.bars.some((b) => b > 0)) {
     const loudest = state.bars.map((b, j) => [b, j]).filter(([b]) => b > 0)
       .sort((a, b) => b[0] - a[0] || a[1] - b[1]).slice(0, 3);
-    said = 'spectrum, loudest bands: ' + loudest.map(([b, j]) =>
+    said = 'loudest bands: ' + loudest.map(([b, j]) =>
       `${hzText(state.bands[j] * (rate / 256))}–${hzText(state.bands[j + 1] * (rate / 256))} Hz ` +
       `(${b} of 16)`).join(', ');
   }
   if (said !== meterSaid) {
     meterSaid = said;
     $('meter-text').textContent = said;
+    canvas.setAttribute('aria-label', `spectrum: ${said}`);
   }
 }
 

@@ -354,13 +354,15 @@ export function commandWords(name, s, frame) {
 }
 
 // The name of the processed file: the sound's stem, the effect and its
-// settings as chosen (a named one by its name, a number with its setting's
-// key), as in song-eq-rock.wav or song-bass-speaker-profile_2-gain_0.50.wav.
+// settings as chosen (a named one by its name, a number away from its
+// default with its setting's key), as in song-eq-rock.wav or
+// song-bass-speaker-profile_2-gain_0.50.wav.
 export function outputName(stem, name, s, frame) {
   const words = [stem, name];
   for (const f of EFFECTS[name].settings) {
     if (!applies(f, s) || (!f.option && f.choices)) continue; // a page-only choice shows in the next
     const v = s[f.key];
+    if (!f.choices && String(v) === String(f.default)) continue;
     if (f.choices) words.push(v);
     else if (f.count) words.push(`${f.key}_${v.join(',')}`);
     else words.push(`${f.key}_${f.step ? v.toFixed(2) : v}`);
@@ -509,6 +511,13 @@ export async function renderWhole(module, pcm, hz, name, settings, frame, progre
     }
   }
   return out;
+}
+
+// A magnitude (a peak, an RMS) in dBFS, as the tool's summary gives a peak.
+export function dbfs(magnitude) {
+  if (magnitude <= 0) return '-inf dBFS';
+  const db = 20 * Math.log10(magnitude / 32768);
+  return `${db > -0.05 ? '0.0' : db.toFixed(1)} dBFS`;
 }
 
 // A 16-bit stereo WAV file of `pcm`, with the 44-byte header that ondrava-fx

@@ -17,7 +17,7 @@ const METER_RATE = 25;   // analyses per second of audio, as ondrava-fx meter's 
 const POSITION_RATE = 10;
 const AHEAD_SECONDS = 3; // of the sound asked for ahead of what plays
 const PIECE_SECONDS = 0.5;
-const MATCH_SECONDS = 3; // the loudness match follows the last few seconds
+const MATCH_SECONDS = 1; // the loudness match follows the last second or so
 const MATCH_LIMIT = 16;  // at most 24 dB of level matching either way
 
 // The levels of a run of samples, as the tool's summary counts them.
