@@ -471,7 +471,7 @@ def open_file(browser, path):
       document.getElementById('status').textContent,
       document.getElementById('status').className === 'bad',
       document.getElementById('source-info').textContent + ' ' +
-      document.getElementById('source-warning').textContent])""")
+      (document.getElementById('source-warning')?.textContent ?? '')])""")
 
 
 def sox(work, name, rate, channels, bits, *rest):
@@ -698,7 +698,7 @@ def page_state(browser):
       effect: document.getElementById('effect').value,
       position: Number(document.getElementById('position').value),
       valuetext: document.getElementById('position').getAttribute('aria-valuetext'),
-      meter: document.getElementById('meter-text').textContent,
+      meter: document.getElementById('meter-text')?.textContent,
       focus: document.activeElement.id,
     })""")
 
@@ -847,9 +847,9 @@ def check_layout(run, shots):
           const sharp = [...document.querySelectorAll('canvas')]
             .filter((c) => c.clientWidth && c.width !== Math.round(c.clientWidth * devicePixelRatio))
             .map((c) => `${c.id} ${c.width} for ${c.clientWidth} CSS px`);
-          resolve({scroll: document.documentElement.scrollWidth, inner: innerWidth, small, sharp});
+          resolve({scroll: document.documentElement.scrollWidth, small, sharp});
         }), 300))""")
-        if got["scroll"] > got["inner"] or (phone and got["small"]) or got["sharp"]:
+        if got["scroll"] > width or (phone and got["small"]) or got["sharp"]:
             raise Failure(f"at {width} px: {got}")
         if width in (390, 1280) and shots:
             browser.eval("document.getElementById('play').click()")  # pause: a still for the picture
@@ -908,7 +908,7 @@ def check_address(run):
     browser.goto(url)
     browser.eval("ondrava.ready.then(() => ondrava.idle())")
     again = browser.eval("[document.getElementById('command').textContent, "
-                         "document.getElementById('set-device').value, ondrava.source.rate]")
+                         "document.getElementById('set-device')?.value, ondrava.source.rate]")
     if again != [command, "speaker", 44100]:
         raise Failure(f"{url} brings back {again}, not {command}")
     base = url.split("?")[0]
