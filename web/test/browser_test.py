@@ -486,6 +486,14 @@ def sox(work, name, rate, channels, bits, *rest):
 NOISE = ("synth", "2", "pinknoise", "sine", "1000", "gain", "-1")
 
 
+def ffmpeg(work, name, *encoding):
+    """A 2 s stereo file at 44100 Hz made by FFmpeg, in a format sox lacks."""
+    path = Path(work) / name
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=2",
+                    "-ac", "2", "-ar", "44100", *encoding, str(path)], check=True)
+    return path
+
+
 def tool_reads(tool, work, path):
     """The samples ondrava-fx reads from `path`, as a WAV (its flat equalizer
     passes them unchanged), and what it says on standard error."""
@@ -577,6 +585,7 @@ def check_files(run):
         (sox(work, "surround.wav", 48000, 6, 16, "synth", "1", "sine", "440"), "5.1 mixed down"),
         (sox(work, "long.wav", 8000, 1, 16, "synth", "1201", "sine", "440"), "only the first 20 minutes"),
         (sox(work, "song.ogg", 44100, 2, 16, *NOISE), "may differ by a rounding"),
+        (ffmpeg(work, "clip.m4a", "-c:a", "aac"), "MP4, 0:02.0 at 44100 Hz"),
     ]
     for path, says in others:
         audition_page(browser)
