@@ -49,6 +49,12 @@ let library, demo; // the compiled modules
 // a way on.
 function say(text, {bad = false, warn = false, busy = false, progress = null, action = null} = {}) {
   const s = $('status');
+  const bar = s.querySelector('progress');
+  if (busy && s.className === 'busy' && s.dataset.text === text && bar) { // only the bar moves
+    if (progress !== null) bar.value = progress;
+    return;
+  }
+  s.dataset.text = text;
   s.textContent = text;
   s.className = bad ? 'bad' : warn ? 'warn' : busy ? 'busy' : '';
   s.setAttribute('aria-busy', String(busy));
@@ -822,8 +828,7 @@ async function loadModules() {
   const show = () => {
     const all = Object.values(sizes).reduce((a, b) => a + b, 0);
     const have = Object.values(got).reduce((a, b) => a + b, 0);
-    say(`loading the effects… ${(have / 2 ** 20).toFixed(1)} MB` +
-        (all ? ` of ${(all / 2 ** 20).toFixed(1)} MB` : ''),
+    say(`loading the effects${all ? ` (${(all / 2 ** 20).toFixed(1)} MB)` : ''}…`,
         {busy: true, progress: all ? Math.min(1, have / all) : null});
   };
   const one = (url) => compile(url, (have, size) => {
