@@ -7,7 +7,7 @@ import {
   DEFAULT_FRAME, EFFECTS, FRAMES, RATES_HZ, applies, commandWords, dbfs, defaultSettings, maxFrame,
   outputName, rateCode, refusal, renderWhole, settingsFrom, settingsWords, wavFile,
 } from './host.js';
-import {MAX_BYTES, decode, headerInfo, probe, readOwn, toStereo16} from './media.js';
+import {MAX_BYTES, decode, probe, readOwn, toStereo16} from './media.js';
 
 const $ = (id) => document.getElementById(id);
 const DEMO_SECONDS = 6; // as `ondrava-fx demo`
@@ -156,7 +156,9 @@ function openFile(file, atRate = 0) {
       warning = read.warning;
       source.toolReads = !read.notes.some((n) => n.startsWith('only the first'));
     } else {
-      if (!kind?.rate && !atRate) notes.push('its rate is not in a header the page reads; decoded at 48000 Hz');
+      if (!kind?.rate && !atRate) {
+        notes.push('its rate is not in a header the page reads; decoded at 48000 Hz');
+      }
       if (atRate) notes.push(`resampled by the browser from ${kind?.rate || 'its'} Hz`);
       say(`decoding ${file.name}…`, {busy: true});
       let buffer;
@@ -174,15 +176,18 @@ function openFile(file, atRate = 0) {
         throw new Error(`${file.name}: ${e.message}`);
       }
       source.pcm = stereo.pcm;
-      notes.push(...stereo.notes, "decoded by the browser: its samples may differ by a rounding from the tool's");
+      notes.push(...stereo.notes,
+                 "decoded by the browser: its samples may differ by a rounding from the tool's");
       // The tool reads these files itself; other formats, other channel
       // counts, a resampled or shortened sound: only the page's original.
-      source.toolReads = TOOL_DECODES.includes(kind?.format) && !atRate && buffer.numberOfChannels <= 2 &&
+      source.toolReads = TOOL_DECODES.includes(kind?.format) && !atRate &&
+                         buffer.numberOfChannels <= 2 &&
                          !stereo.notes.some((n) => n.startsWith('only the first'));
     }
     source.rate = rate;
-    source.about = [`${file.name}: ${kind?.format || 'audio'}, ${clock(source.pcm.length / 2, rate)} at ${rate} Hz`,
-                    ...notes].join('; ');
+    const length = clock(source.pcm.length / 2, rate);
+    source.about = [`${file.name}: ${kind?.format || 'audio'}, ${length} at ${rate} Hz`, ...notes]
+      .join('; ');
     source.warning = warning && `${file.name}: ${warning}`;
     await setSource(source);
   });
@@ -223,8 +228,8 @@ async function setSource(source) {
   node.port.onmessage = (e) => heard(e.data);
   if (state.context) state.context.close();
   source.wave = waveOf(source.pcm);
-  Object.assign(state, {context, node, source, playing: false, paused: false, ended: false, position: 0, levels: null,
-                        bars: null, bands: null, gain: 1, epoch: 0});
+  Object.assign(state, {context, node, source, playing: false, paused: false, ended: false,
+                        position: 0, levels: null, bars: null, bands: null, gain: 1, epoch: 0});
   node.port.postMessage({type: 'source', pairs: source.pcm.length / 2, epoch: 0});
   sendPiece(0, 0, Math.round(PIECE_SECONDS * source.rate));
   node.port.postMessage({type: 'ab', processed: state.processed});
@@ -647,8 +652,9 @@ function drawWave() {
   const columns = Math.max(1, Math.floor(w));
   for (let x = 0; x < columns; ++x) {
     let lo = 0, hi = 0;
-    const end = Math.max(Math.floor(((x + 1) * WAVE_BUCKETS) / columns), Math.floor((x * WAVE_BUCKETS) / columns) + 1);
-    for (let b = Math.floor((x * WAVE_BUCKETS) / columns); b < end; ++b) {
+    const first = Math.floor((x * WAVE_BUCKETS) / columns);
+    const end = Math.max(Math.floor(((x + 1) * WAVE_BUCKETS) / columns), first + 1);
+    for (let b = first; b < end; ++b) {
       lo = Math.min(lo, wave[2 * b]);
       hi = Math.max(hi, wave[2 * b + 1]);
     }
@@ -749,7 +755,8 @@ function listen() {
   const letGo = (e) => {
     const focused = document.activeElement;
     // (A menu keeps the focus while it is open: it lets go once chosen.)
-    if (!pointer || !focused?.matches(FORM_CONTROL) || (e.type === 'click' && focused.tagName === 'SELECT')) return;
+    if (!pointer || !focused?.matches(FORM_CONTROL)) return;
+    if (e.type === 'click' && focused.tagName === 'SELECT') return;
     focused.blur();
   };
   document.addEventListener('click', letGo);
@@ -900,10 +907,11 @@ async function start() {
   requestAnimationFrame(draw);
   if (!state.fileChosen) await loadDemo();
   if (recalled.refused.length) {
-    say(`the address's ${recalled.refused.join(', ')}: not a setting the page takes; the default is used`,
-        {warn: true});
+    say(`the address's ${recalled.refused.join(', ')}: not a setting the page takes; the ` +
+        'default is used', {warn: true});
   } else if (recalled.file && !state.fileChosen) {
-    say(`this address was made with ${recalled.file}: open it to hear it with these settings`, {warn: true});
+    say(`this address was made with ${recalled.file}: open it to hear it with these settings`,
+        {warn: true});
   }
   await state.work;
   if ('serviceWorker' in navigator) {

@@ -161,7 +161,8 @@ export const EFFECTS = {
     settings: [
       {key: 'by', choices: ['preset', 'device'], default: 'preset',
        about: 'a preset, or a device mode with its profile and gain',
-       explain: {preset: 'one of the two presets', device: 'a device mode, profile and gain of your choice'}},
+       explain: {preset: 'one of the two presets',
+                 device: 'a device mode, profile and gain of your choice'}},
       {key: 'preset', option: '--preset', choices: ['deep', 'upper'], first: 1, default: 'deep',
        when: (s) => s.by === 'preset', about: 'preset',
        explain: {

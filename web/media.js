@@ -512,7 +512,7 @@ async function readFlac(file, info, cap, progress) {
 // {format, rate, channels} from the first bytes of an Ogg (Vorbis, Opus),
 // MP3, MP4/M4A or WebM file; null where none is found. The rate is null when
 // the format is known but its rate is not.
-export function headerInfo(b) {
+function headerInfo(b) {
   const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
   const has = (n) => b.length >= n;
   if (has(28) && ascii(b, 0, 4) === 'OggS') {

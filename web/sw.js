@@ -11,9 +11,13 @@ self.addEventListener('install', (e) => {
 
 self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));
 
+// The site's own files, by their paths (the page, whatever its address says).
+const KEPT = new Set(SITE.map((f) => new URL(f, self.registration.scope).pathname));
+
 self.addEventListener('fetch', (e) => {
   const url = new URL(e.request.url);
   if (e.request.method !== 'GET' || url.origin !== location.origin) return;
+  if (!KEPT.has(url.pathname)) return;
   e.respondWith((async () => {
     const cache = await caches.open(CACHE);
     try {

@@ -259,8 +259,9 @@ class Player extends AudioWorkletProcessor {
 
   report(type) {
     const {original, processed, from} = this.levels;
-    this.port.postMessage({type, pair: this.pos - this.framePairs + this.read, underruns: this.underruns,
-                           levels: {original, processed, from}, gain: this.gain});
+    this.port.postMessage({type, pair: this.pos - this.framePairs + this.read,
+                           underruns: this.underruns, levels: {original, processed, from},
+                           gain: this.gain});
   }
 
   process(inputs, outputs) {
@@ -283,8 +284,8 @@ class Player extends AudioWorkletProcessor {
       const matched = this.match && this.processed;
       const src = this.processed ? this.outFrame : this.inFrame;
       const r = this.read++;
-      const g = matched ? (this.gainBefore + (this.gain - this.gainBefore) * (r / this.framePairs)) / 32768
-                        : 1 / 32768;
+      const g = !matched ? 1 / 32768
+        : (this.gainBefore + (this.gain - this.gainBefore) * (r / this.framePairs)) / 32768;
       left[j] = src[2 * r] * g;
       right[j] = src[2 * r + 1] * g;
       if (this.meter) this.meter.heard(src[2 * r], src[2 * r + 1]);
