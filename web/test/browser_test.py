@@ -519,6 +519,7 @@ def check_encodings(run):
         sox(work, "s16.aiff", 16000, 2, 16, *NOISE), sox(work, "s24.aiff", 44100, 2, 24, *NOISE),
         sox(work, "s16.flac", 48000, 2, 16, *NOISE), sox(work, "s24.flac", 44100, 2, 24, *NOISE),
         sox(work, "mono.flac", 22050, 1, 16, *NOISE),
+        ffmpeg(work, "rf64.wav", "-c:a", "pcm_s24le", "-rf64", "always"),
     ]
     # A FLAC after an ID3v2 tag (a 44100 Hz file); a WAV and a FLAC cut short.
     tagged = Path(work) / "tagged.flac"
