@@ -11,7 +11,8 @@
 #   cross  ARMv5TE and AArch64 cross compilers, qemu-user, GoogleTest sources
 #   wasm   clang and lld with wasi-libc and libc++ for wasm32, GoogleTest sources
 #          (the WebAssembly build and the digest tests for the browser)
-#   browser  Debian's Chromium, for the browser tests (headless)
+#   browser  Debian's Chromium, for the browser tests (headless), and FFmpeg, which
+#          makes the M4A file they open
 #   peers  hyperfine and FFmpeg, which bench/peers.sh times Ondrava against (with sox)
 set -eu
 
@@ -22,7 +23,7 @@ packages_for() {
     fuzz) echo "clang libclang-rt-14-dev" ;;
     cross) echo "g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user googletest" ;;
     wasm) echo "cmake ninja-build python3 clang lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 googletest" ;;
-    browser) echo "chromium" ;;
+    browser) echo "chromium ffmpeg" ;;
     peers) echo "hyperfine ffmpeg" ;;
     *) echo "scripts/deps.sh: unknown set '$1' (base, hosts, fuzz, cross, wasm, browser, peers)" >&2; exit 2 ;;
   esac
