@@ -3,12 +3,12 @@
 // private copy of the module (copies.h), one copy per instance, so that the
 // library calls of each instance reach a state that no other instance shares.
 //
-// Ports, the same in both: 0 and 1 left and right in, 2 and 3 left and right
-// out, then one input per Control of the family, in order, the bypass switch
-// ("enabled", on by default), one output per Meter, and last the latency (an
-// output, in sample frames). Settings come first so that a host that hands out
-// its arguments to the control ports in order, as sox does, gives them to the
-// settings.
+// Ports: 0 and 1 left and right in, 2 and 3 left and right out, then one
+// input per Control of the family, in order, the bypass switch ("enabled", on
+// by default; LV2 only, ladspa.cpp says why), one output per Meter, and last
+// the latency (an output, in sample frames). Settings come first so that a
+// host that hands out its arguments to the control ports in order, as sox
+// does, gives them to the settings.
 //
 // Each block's samples are rounded to 16 bits (half away from zero, saturated
 // to -32768..32767; NaN counts as 0) into the input half of a FIFO one frame

@@ -122,7 +122,7 @@ PrivateInstance *PrivateInstance::create(const Family &f, double rate_hz, char *
   void *instance = engine != nullptr ? engine->create(f.name, rate_hz, why, why_size)
                                      : (errno = ELIBBAD, nullptr);
   PrivateInstance *self = instance != nullptr ? new (std::nothrow)
-                                                    PrivateInstance(fd, module, engine, instance)
+                                                    PrivateInstance(f, fd, module, engine, instance)
                                               : nullptr;
   if (self == nullptr) {
     const int error = instance != nullptr ? ENOMEM : errno;

@@ -40,13 +40,15 @@ class PrivateInstance {
   PrivateInstance(const PrivateInstance &) = delete;
   PrivateInstance &operator=(const PrivateInstance &) = delete;
 
+  const Family &family() const { return family_; }
   void connect(uint32_t port, float *data) { engine_->connect(instance_, port, data); }
   void activate() { engine_->activate(instance_); }
   void run(uint32_t samples) { engine_->run(instance_, samples); }
 
  private:
-  PrivateInstance(int fd, void *module, const Engine *engine, void *instance)
-      : fd_(fd), module_(module), engine_(engine), instance_(instance) {}
+  PrivateInstance(const Family &family, int fd, void *module, const Engine *engine, void *instance)
+      : family_(family), fd_(fd), module_(module), engine_(engine), instance_(instance) {}
+  const Family &family_;
   int fd_;        // the memory file: open while the copy is loaded, so that its name stays
                   // its own
   void *module_;  // the copy, from dlopen

@@ -1,6 +1,9 @@
 // The LADSPA entry point: the same plugins over the same adapter, labelled
 // ondrava_<family> (a plain family name could be taken for one of the host's
-// own effects: sox has a reverb), each port named by its LV2 symbol. LADSPA
+// own effects: sox has a reverb), each port named by its LV2 symbol. There is
+// no bypass port: LADSPA has no way to mark one, and hosts that set every
+// control they are not given to 0 (ecasound) would switch the effect off; so
+// the ports after the settings come one place earlier than in LV2. LADSPA
 // has no enumerations: a named setting takes the number that `ondrava-fx
 // <effect> --list` shows beside its name. Every control has a default hint:
 // the one that gives the documented default, or, where none can, the nearest
@@ -65,8 +68,14 @@ LADSPA_Handle instantiate(const LADSPA_Descriptor *d, unsigned long rate) {
   }
   return self;
 }
+// The adapter's port of a LADSPA port: the same, but for the bypass switch.
+uint32_t adapter_port(const Family &f, unsigned long port) {
+  const auto p = static_cast<uint32_t>(port > kMaxPorts ? kMaxPorts : port);
+  return p < enabled_port(f) ? p : p + 1;
+}
+
 void connect_port(LADSPA_Handle h, unsigned long port, LADSPA_Data *data) {
-  of(h).connect(static_cast<uint32_t>(port), data);
+  of(h).connect(adapter_port(of(h).family(), port), data);
 }
 void activate(LADSPA_Handle h) { of(h).activate(); }
 void run(LADSPA_Handle h, unsigned long samples) {
@@ -87,7 +96,7 @@ struct Plugins {
       Plugin &p = list[count];
       p.family = f;
       std::snprintf(p.label, sizeof p.label, "ondrava_%s", f->name);
-      const uint32_t ports = port_count(*f);
+      const uint32_t ports = port_count(*f) - 1;
       if (ports > kMaxPorts) break;
       static const char *const kAudio[] = {"in_l", "in_r", "out_l", "out_r"};
       for (uint32_t i = 0; i < 4; ++i) {
@@ -104,13 +113,9 @@ struct Plugins {
                           (c.real ? 0 : LADSPA_HINT_INTEGER) | default_hint(c),
                       static_cast<LADSPA_Data>(c.min), static_cast<LADSPA_Data>(c.max)};
       }
-      const uint32_t enabled = enabled_port(*f);
-      p.kinds[enabled] = LADSPA_PORT_CONTROL | LADSPA_PORT_INPUT;
-      p.names[enabled] = "enabled";
-      p.hints[enabled] = {LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_1, 0, 0};
       for (size_t k = 0; k < f->meters.size(); ++k) {
         const Meter &m = f->meters[k];
-        const size_t i = first_meter(*f) + k;
+        const size_t i = first_meter(*f) - 1 + k;
         p.kinds[i] = LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT;
         p.names[i] = m.symbol;
         p.hints[i] = {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | LADSPA_HINT_INTEGER,
@@ -118,7 +123,7 @@ struct Plugins {
       }
       // Hosts find the latency by this name. A default lets a host that wants
       // a value for every control port (sox without -l) leave it out.
-      const uint32_t latency = latency_port(*f);
+      const uint32_t latency = latency_port(*f) - 1;
       p.kinds[latency] = LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT;
       p.names[latency] = "latency";
       p.hints[latency] = {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_0,

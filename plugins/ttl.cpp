@@ -6,7 +6,12 @@
 // or default the option does not take, an enumeration whose numbers are not
 // the option's list or whose labels do not cover its range.
 //
+// It also writes, for every plugin, a drop-in configuration of PipeWire's
+// filter chain (ondrava-<effect>.conf) that offers the effect as a sink with
+// every setting at its default.
+//
 //   ondrava-lv2-ttl BUNDLE_DIR BINARY_FILE_NAME MINOR_VERSION MICRO_VERSION LICENCE_URI
+//                   PIPEWIRE_DIR
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -232,9 +237,12 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
     *port("lv2:ControlPort, lv2:InputPort", c.symbol, c.name) += b.str();
   }
   *port("lv2:ControlPort, lv2:InputPort", "enabled", "Enabled") +=
+      // Not lv2:toggled: GStreamer's wrapper would make it a switch that starts off.
       " ;\n        lv2:designation lv2:enabled ;\n"
-      "        lv2:portProperty lv2:toggled, lv2:integer ;\n"
+      "        lv2:portProperty lv2:integer, lv2:enumeration ;\n"
       "        lv2:default 1 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1 ;\n"
+      "        lv2:scalePoint [ rdfs:label \"off\" ; rdf:value 0 ] , "
+      "[ rdfs:label \"on\" ; rdf:value 1 ] ;\n"
       "        rdfs:comment " +
       quoted(f.measure != nullptr
                  ? "off: the meters read 0"
@@ -304,6 +312,52 @@ void write_presets(std::ostream &manifest, std::ostream &presets, const Family &
     }
 }
 
+// A PipeWire filter-chain sink running the plugin over the LV2 host, at
+// 48000 Hz (PipeWire resamples around it at other rates).
+void write_pipewire(std::ostream &o, const Family &f) {
+  const std::string node = std::string("ondrava-") + f.name;
+  o << "# " << f.title
+    << " as a PipeWire sink: copy this file to ~/.config/pipewire/pipewire.conf.d/\n"
+    << "# (or /etc/pipewire/pipewire.conf.d/) and restart PipeWire; then choose \"" << f.title
+    << "\"\n"
+    << "# as the output. What is played there comes out, processed, on the default output.\n"
+    << "# Settings live: pw-cli set-param " << node << " Props '{ params = [ \"" << f.name
+    << ":SYMBOL\" VALUE ] }'\n"
+    << "# (lv2info " << ondrava::plugin::kUriBase << f.name << " lists them).\n"
+    << "context.modules = [\n"
+    << "    { name = libpipewire-module-filter-chain\n"
+    << "        flags = [ nofail ]\n"
+    << "        args = {\n"
+    << "            node.description = \"" << f.title << "\"\n"
+    << "            media.name       = \"" << f.title << "\"\n"
+    << "            audio.rate       = 48000\n"
+    << "            audio.channels   = 2\n"
+    << "            audio.position   = [ FL FR ]\n"
+    << "            filter.graph = {\n"
+    << "                nodes = [\n"
+    << "                    {\n"
+    << "                        type   = lv2\n"
+    << "                        name   = " << f.name << "\n"
+    << "                        plugin = \"" << ondrava::plugin::kUriBase << f.name << "\"\n"
+    << "                        control = {";
+  for (const Control &c : f.controls) o << " \"" << c.symbol << "\" = " << number(c.def);
+  o << (f.controls.empty() ? "" : " ") << "}\n"
+    << "                    }\n"
+    << "                ]\n"
+    << "            }\n"
+    << "            capture.props = {\n"
+    << "                node.name   = \"" << node << "\"\n"
+    << "                media.class = Audio/Sink\n"
+    << "            }\n"
+    << "            playback.props = {\n"
+    << "                node.name    = \"" << node << ".output\"\n"
+    << "                node.passive = true\n"
+    << "            }\n"
+    << "        }\n"
+    << "    }\n"
+    << "]\n";
+}
+
 const char *const kPrefixes =
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
@@ -322,12 +376,15 @@ const char *const kPresetPrefixes =
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 6) {
+  if (argc != 7) {
     std::fprintf(stderr,
-                 "usage: %s BUNDLE_DIR BINARY_FILE_NAME MINOR_VERSION MICRO_VERSION LICENCE_URI\n",
+                 "usage: %s BUNDLE_DIR BINARY_FILE_NAME MINOR_VERSION MICRO_VERSION LICENCE_URI "
+                 "PIPEWIRE_DIR\n",
                  argv[0]);
     return 2;
   }
+  const std::string pipewire_dir = argv[6];
+  std::vector<std::pair<std::string, std::string>> files;  // path, text
   const std::string dir = argv[1], binary = argv[2];
   const Versions versions{argv[3], argv[4], argv[5]};
   const auto effects = fx::registered();
@@ -350,18 +407,22 @@ int main(int argc, char **argv) {
              << "> ;\n    rdfs:seeAlso <ondrava.ttl> .\n";
     write_plugin(plugins, *f, *reg, ports, versions);
     write_presets(manifest, presets, *f, ports);
+    std::ostringstream conf;
+    write_pipewire(conf, *f);
+    files.emplace_back(pipewire_dir + "/ondrava-" + f->name + ".conf", conf.str());
   }
   if (count >= ondrava::plugin::kMaxFamilies)
     g_faults.push_back("as many families as the adapter makes room for: raise kMaxFamilies");
   for (const auto &f : g_faults) std::fprintf(stderr, "ondrava-lv2-ttl: %s\n", f.c_str());
   if (!g_faults.empty()) return 1;
-  for (const auto &[name, text] :
-       {std::pair{"manifest.ttl", manifest.str()}, std::pair{"ondrava.ttl", plugins.str()},
-        std::pair{"presets.ttl", presets.str()}}) {
-    std::ofstream out(dir + "/" + name);
+  files.emplace_back(dir + "/manifest.ttl", manifest.str());
+  files.emplace_back(dir + "/ondrava.ttl", plugins.str());
+  files.emplace_back(dir + "/presets.ttl", presets.str());
+  for (const auto &[path, text] : files) {
+    std::ofstream out(path);
     out << text;
     if (!out.flush()) {
-      std::fprintf(stderr, "ondrava-lv2-ttl: %s/%s: cannot write\n", dir.c_str(), name);
+      std::fprintf(stderr, "ondrava-lv2-ttl: %s: cannot write\n", path.c_str());
       return 1;
     }
   }

@@ -457,7 +457,7 @@ TEST(PluginBypass, OffGivesTheInputWithTheSameDelay) {
     h.start(controls);
     EXPECT_EQ(h.stream(x, {700}), dry);
   }
-  Host h = Host::ladspa("ondrava_eq", 48000);
+  Host h = Host::lv2("urn:ondrava:eq", 48000);
   ASSERT_TRUE(h);
   auto controls = eq_controls(1);
   h.start(controls);
