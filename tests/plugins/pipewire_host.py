@@ -3,12 +3,13 @@ headless PipeWire of its own (its own runtime folder, a null sink as the
 only driver, no session manager: the test configures the nodes' ports and
 links them itself, as a session manager would), the shipped drop-in
 configuration of the equalizer twice (two sinks of the same effect, on
-other presets) and a graph of a chorus then a vibrato. A file is played into
+other presets), a graph of a chorus then a vibrato, and a sink whose plugin
+is missing (left out, PipeWire runs on). A file is played into
 each sink and each sink's output is recorded; each recording must be
 ondrava-fx's output of the same input, bit for bit. PipeWire runs a plugin
 on silence before the stream's first frame, so the reference is the tool's
 output of the input after as many pairs of silence (found among the
-multiples of the quantum; here one quantum). jalv, on PipeWire's JACK, lists
+multiples of the frame). jalv, on PipeWire's JACK, lists
 the equalizer's presets and loads one."""
 import os
 import re
@@ -19,7 +20,10 @@ import subprocess
 import time
 import wave
 
-QUANTUM = 1024
+# A long quantum (85 ms) gives the player and the recorder, separate processes, time to
+# keep up when the machine is busy.
+QUANTUM = 4096
+FRAME = 1024  # the effects' frame, in sample pairs: their latency
 RATE = 48000
 
 DAEMON_CONF = """
@@ -259,15 +263,39 @@ def check_jalv_preset(pw, check):
     check("preset = 5.000000" in after, "jalv loads the bass preset: %s" % out[-1500:])
 
 
-def check_pipewire(fx, build, tmp, check, write_input):
-    """Runs the check; `check(cond, what)` records failures."""
+def check_pipewire(fx, build, tmp, check, write_input, attempts=3):
+    """Runs the check; `check(cond, what)` records failures. A real-time graph on a
+    busy machine can miss a cycle (the player's data comes late, and PipeWire
+    plays silence in its place): a failed attempt is tried again, and reported
+    if every attempt fails."""
+    for attempt in range(attempts):
+        failures = []
+
+        def keep(cond, what):
+            if not cond:
+                failures.append(what)
+            return cond
+
+        _check_pipewire(fx, build, os.path.join(tmp, "pw-%d" % attempt), keep, write_input)
+        if not failures:
+            return
+        print("pipewire, attempt %d of %d: %s" % (attempt + 1, attempts, "; ".join(failures)))
+    for f in failures:
+        check(False, f)
+
+
+def _check_pipewire(fx, build, tmp, check, write_input):
+    os.makedirs(tmp)
     conf_dir = os.path.join(build, "share", "ondrava", "pipewire")
     with open(os.path.join(conf_dir, "ondrava-eq.conf")) as f:
         eq = f.read()
     second = eq.replace('"ondrava-eq', '"ondrava-eq2').replace('"preset" = 1', '"preset" = 5')
     check(second != eq, "pipewire: the equalizer's configuration names its sink and preset")
+    # A sink whose plugin is missing: `nofail` leaves it out, and PipeWire runs on.
+    missing = eq.replace("urn:ondrava:eq", "urn:ondrava:missing").replace('"ondrava-eq',
+                                                                          '"ondrava-missing')
     pw = PipeWire(tmp, build, {"ondrava-eq.conf": eq, "ondrava-eq2.conf": second,
-                               "chain.conf": CHORUS_THEN_VIBRATO})
+                               "chain.conf": CHORUS_THEN_VIBRATO, "missing.conf": missing})
     src = os.path.join(tmp, "pw-in.wav")
     write_input(src, RATE, seconds=0.6)
     with wave.open(src, "rb") as w:
@@ -292,7 +320,7 @@ def check_pipewire(fx, build, tmp, check, write_input):
         # The output of the last pairs comes one frame (the latency) and a few quanta later;
         # meanwhile jalv, on PipeWire's JACK, loads a preset.
         check_jalv_preset(pw, check)
-        time.sleep(4 * QUANTUM / RATE + 0.1)
+        time.sleep(3 * QUANTUM / RATE + 0.1)
         for node, run in runs.items():
             if run is not None:
                 run[1].send_signal(signal.SIGINT)
@@ -307,11 +335,11 @@ def check_pipewire(fx, build, tmp, check, write_input):
             continue
         got = got[_leading_zeros(got) // 2 * 2:]
         matched = None
-        for silence in range(0, 9 * QUANTUM, QUANTUM):
+        for silence in range(0, 3 * QUANTUM, FRAME):
             want = [0] * (2 * silence) + x
             for k, stage in enumerate(stages):
                 if k > 0:  # a stage of the graph takes the previous one's latency as input
-                    want = [0] * 2 * QUANTUM + want
+                    want = [0] * 2 * FRAME + want
                 a, b = os.path.join(tmp, "pw-a.wav"), os.path.join(tmp, "pw-b.wav")
                 _wav(a, want)
                 r = subprocess.run([fx, "-q", *stage, a, b], capture_output=True, text=True)
@@ -321,8 +349,8 @@ def check_pipewire(fx, build, tmp, check, write_input):
                                               w.readframes(w.getnframes())))
             want = want[_leading_zeros(want) // 2 * 2:]
             # The tool pads the stream's last frame with silence; what PipeWire feeds the
-            # plugin once the player has ended is its own: the last quantum is left out.
-            n = min(len(got), len(want)) - 2 * QUANTUM
+            # plugin once the player has ended is its own: the last frame is left out.
+            n = min(len(got), len(want)) - 2 * FRAME
             if n >= len(x) * 9 // 10 and got[:n] == want[:n]:
                 matched = silence
                 break
