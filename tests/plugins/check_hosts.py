@@ -28,9 +28,9 @@ import struct
 import subprocess
 import sys
 import tempfile
-import wave
 
 import pipewire_host
+from wavs import read_values, read_wav, write_values
 
 FAILURES = []
 
@@ -90,17 +90,7 @@ def write_input(path, rate, seconds=1.4):
         side = 0.2 * math.sin(2 * math.pi * 700 * t) + 0.05 * noise
         for v in (mid + kick + side, mid + kick - side):
             samples.append(max(-32768, min(32767, round(v * 32767))))
-    with wave.open(path, "wb") as w:
-        w.setnchannels(2)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(struct.pack("<%dh" % len(samples), *samples))
-
-
-def read_wav(path):
-    with wave.open(path, "rb") as w:
-        data = w.readframes(w.getnframes())
-        return w.getnchannels(), w.getframerate(), struct.unpack("<%dh" % (len(data) // 2), data)
+    write_values(path, samples, rate)
 
 
 def tool_names(fx, family):
@@ -256,18 +246,6 @@ def render_case(args):
         first = next(i for i, (a, b) in enumerate(zip(got[lat:], want)) if a != b)
         check(False, "%s: differs from ondrava-fx %s %s at pair %d after the latency" %
               (name, family, " ".join(options), first // 2))
-
-
-def read_values(path):
-    return list(read_wav(path)[2])
-
-
-def write_values(path, values, rate, channels=2):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(channels)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(struct.pack("<%dh" % len(values), *values))
 
 
 def tool(fx, tmp, name, src, *options):

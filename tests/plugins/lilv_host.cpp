@@ -71,10 +71,10 @@ int main(int argc, char **argv) {
   std::vector<Job> jobs;
   for (int a = 4; a < argc; ++a) {
     Job job;
-    std::string spec = argv[a];
-    const auto eq = spec.find('=');
-    job.out = spec.substr(0, eq);
-    std::stringstream parts(spec.substr(eq + 1));
+    const std::string job_arg = argv[a];
+    const auto eq = job_arg.find('=');
+    job.out = job_arg.substr(0, eq);
+    std::stringstream parts(job_arg.substr(eq + 1));
     std::getline(parts, job.uri, ',');
     for (std::string s; std::getline(parts, s, ',');) {
       const auto e = s.find('=');

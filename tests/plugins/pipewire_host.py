@@ -18,7 +18,8 @@ import signal
 import struct
 import subprocess
 import time
-import wave
+
+from wavs import read_values, write_values
 
 # A long quantum (85 ms) gives the player and the recorder, separate processes, time to
 # keep up when the machine is busy.
@@ -116,14 +117,6 @@ def _read_pairs(path):
     if any(v != int(v) for v in values):
         return None
     return [int(v) for v in values]
-
-
-def _wav(path, values):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(2)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(struct.pack("<%dh" % len(values), *values))
 
 
 def _leading_zeros(v):
@@ -298,8 +291,7 @@ def _check_pipewire(fx, build, tmp, check, write_input):
                                "chain.conf": CHORUS_THEN_VIBRATO, "missing.conf": missing})
     src = os.path.join(tmp, "pw-in.wav")
     write_input(src, RATE, seconds=0.6)
-    with wave.open(src, "rb") as w:
-        x = list(struct.unpack("<%dh" % (2 * w.getnframes()), w.readframes(w.getnframes())))
+    x = read_values(src)
     sinks = {"ondrava-eq": [["eq", "--preset", "1"]], "ondrava-eq2": [["eq", "--preset", "5"]],
              "test-chain": [["chorus"], ["vibrato"]]}
     try:
@@ -341,12 +333,10 @@ def _check_pipewire(fx, build, tmp, check, write_input):
                 if k > 0:  # a stage of the graph takes the previous one's latency as input
                     want = [0] * 2 * FRAME + want
                 a, b = os.path.join(tmp, "pw-a.wav"), os.path.join(tmp, "pw-b.wav")
-                _wav(a, want)
+                write_values(a, want, RATE)
                 r = subprocess.run([fx, "-q", *stage, a, b], capture_output=True, text=True)
                 check(r.returncode == 0, "ondrava-fx %s: %s" % (stage, r.stderr))
-                with wave.open(b, "rb") as w:
-                    want = list(struct.unpack("<%dh" % (2 * w.getnframes()),
-                                              w.readframes(w.getnframes())))
+                want = read_values(b)
             want = want[_leading_zeros(want) // 2 * 2:]
             # The tool pads the stream's last frame with silence; what PipeWire feeds the
             # plugin once the player has ended is its own: the last frame is left out.
