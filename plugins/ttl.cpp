@@ -260,7 +260,7 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
       "        lv2:minimum 0 ;\n        lv2:maximum " +
       std::to_string(latency) + " ;\n        units:unit units:frame";
 
-  std::string classes = "lv2:Plugin";
+  std::string classes = "lv2:Plugin, doap:Project";  // doap:maintainer's domain
   std::istringstream words(f.lv2_class);
   for (std::string w; words >> w;) classes += ", lv2:" + w;
   const std::string what =

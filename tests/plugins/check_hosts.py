@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The plugins as real hosts see them, from the build tree's lib/lv2 and
 lib/ladspa:
+- the description validates against LV2's schemas (lv2_validate);
 - lilv finds every plugin with its stereo port groups, bypass switch,
   latency, presets, licence and version and the tool's names; LADSPA hosts
   see every control named by its LV2 symbol, with the LV2 default (or, for
@@ -157,8 +158,13 @@ def check_descriptions(fx, env, build):
     r = run(["lv2ls"], env=env)
     uris = sorted(r.stdout.split())
     check(uris == sorted("urn:ondrava:" + f for f in FAMILIES), "lv2ls lists " + " ".join(uris))
-    with open(os.path.join(build, "lib", "lv2", "ondrava.lv2", "ondrava.ttl")) as f:
+    bundle = os.path.join(build, "lib", "lv2", "ondrava.lv2")
+    with open(os.path.join(bundle, "ondrava.ttl")) as f:
         ttl = f.read()
+    r = run(["lv2_validate"] + [os.path.join(bundle, n) for n in
+                                ("manifest.ttl", "ondrava.ttl", "presets.ttl")])
+    check(r.returncode == 0 and "Found 0 errors" in r.stdout + r.stderr,
+          "lv2_validate: " + (r.stdout + r.stderr)[-2000:])
     for what in ("doap:license", "doap:maintainer", "lv2:minorVersion", "lv2:microVersion"):
         check(ttl.count(what) == len(FAMILIES), "every plugin's description has " + what)
     described = {}
