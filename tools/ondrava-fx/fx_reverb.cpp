@@ -21,11 +21,14 @@ class ReverbEffect : public fx::Effect {
  public:
   void add_options(CLI::App &cmd) override {
     fx::add_named(cmd, kRooms, room_, "room size");
-    fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
-                 "after the input, keep the reverb until it stays below -60 dBFS for 100 ms, "
-                 "for at most this long (--tail alone: 10 s)")
-        ->expected(0, 1)
-        ->default_str("10");
+    fx::value_optional(
+        fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
+                     "after the input ends, keep the reverb until its level over 100 ms (RMS, "
+                     "without its DC offset) falls below -60 dBFS, or stops falling below "
+                     "-50 dBFS (the steady residue of the fixed-point arithmetic), for at most "
+                     "this long (--tail alone: 10 s); without --tail the output ends with the "
+                     "input"),
+        "10");
   }
   std::vector<fx::NamedList> lists() const override { return {kRooms}; }
   std::vector<int> rates() const override { return kRates; }
