@@ -38,6 +38,12 @@ class ExternalizeEffect : public fx::Effect {
   std::vector<fx::NamedList> lists() const override { return {kOutputs}; }
   std::vector<int> rates() const override { return kRates; }
   double tail_seconds() const override { return tail_; }
+  std::string rate_note() const override {
+    return "The cross-feed is one 64-tap design at every rate, its response moving with the "
+           "rate: each ear hears the other channel from the 19th sample on, 0.40 ms at "
+           "48000 Hz, 0.43 ms at 44100, 0.59 ms at 32000, 0.79 ms at 24000, 0.86 ms at 22050 "
+           "and 1.19 ms at 16000 Hz. The room has no tables for 8000 Hz";
+  }
   std::string settings() const override {
     return kOutputs.values[static_cast<size_t>(output_)].name + " output";
   }

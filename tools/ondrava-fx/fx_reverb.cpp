@@ -10,11 +10,12 @@
 
 namespace {
 
-const fx::NamedList kRooms{"--room",
-                           "rooms",
-                           {{"small", 1, "about 0.6 s of decay; dry 1.0, wet 0.7"},
-                            {"medium", 2, "about 0.9 s; dry 0.8, wet 0.9"},
-                            {"large", 3, "about 1.3 s; dry 0.7, wet 1.0"}}};
+const fx::NamedList kRooms{
+    "--room",
+    "rooms",
+    {{"small", 1, "about 0.6 s of decay (0.7 s at 44100 Hz); dry 1.0, wet 0.7"},
+     {"medium", 2, "about 0.9 s (1.0 s at 44100 Hz); dry 0.8, wet 0.9"},
+     {"large", 3, "about 1.3 s; dry 0.7, wet 1.0"}}};
 const std::vector<int> kRates = {48000, 44100, 32000, 24000, 22050, 16000};
 
 class ReverbEffect : public fx::Effect {
@@ -33,6 +34,11 @@ class ReverbEffect : public fx::Effect {
   std::vector<fx::NamedList> lists() const override { return {kRooms}; }
   std::vector<int> rates() const override { return kRates; }
   double tail_seconds() const override { return tail_; }
+  std::string rate_note() const override {
+    return "The rooms' delays follow the rate, and 44100 Hz has damping of its own: there the "
+           "small and medium rooms decay by 60 dB in about 0.7 and 1.0 s, at the other rates in "
+           "0.6 and 0.9 s (the large room in 1.3 s at every rate). No tables for 8000 Hz";
+  }
   std::string settings() const override {
     return "room " + kRooms.values[static_cast<size_t>(room_ - 1)].name;
   }

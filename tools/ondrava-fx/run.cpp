@@ -474,7 +474,12 @@ void run_one(std::vector<Step> &chain, const Options &opt, const std::string &in
     Sink sink;
     if (k + 1 < chain.size()) {
       Stage *next = stages[k + 1].get();
-      sink = [next](const int16_t *p, long n) { next->push(p, n); };
+      // What an effect that writes no audio (the meter) reads, for the summary.
+      const bool into_reader = !writes && k + 2 == chain.size();
+      sink = [next, into_reader, &loud_out](const int16_t *p, long n) {
+        if (into_reader) loud_out.add(p, n);
+        next->push(p, n);
+      };
     } else {
       sink = [&](const int16_t *p, long n) {
         if (!writes) return;
@@ -565,7 +570,8 @@ void run_one(std::vector<Step> &chain, const Options &opt, const std::string &in
             dbtp_text(loud_out.true_peak_db()) + ", peak " + dbfs(static_cast<int>(peak)) + ", " +
             count_of(full_scale, "sample") + " at full scale";
   } else {
-    line += ", " + lufs_text(loud_in.lufs()) + ", true peak " + dbtp_text(loud_in.true_peak_db());
+    const Loudness &read = chain.size() > 1 ? loud_out : loud_in;  // what the last step read
+    line += ", " + lufs_text(read.lufs()) + ", true peak " + dbtp_text(read.true_peak_db());
   }
   char speed[48];
   const double audio = static_cast<double>(writes ? written : fed) / rate;
