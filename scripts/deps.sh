@@ -4,8 +4,8 @@
 #   base   compiler, CMake, Ninja, GoogleTest, Google Benchmark, libsndfile, CLI11, cairo
 #          (the meter's pictures), libsoxr and libebur128 (the tool's rate conversion
 #          and loudness), sox (the tool's checks make their input files in
-#          every encoding with it), the LV2 and LADSPA headers for the plugins, and
-#          help2man for the tool's man page
+#          every encoding with it), tmux (they run it on a terminal), the LV2 and
+#          LADSPA headers for the plugins, and help2man for the tool's man page
 #   hosts  what the plugins' tests load them into: lilv's lv2info and lv2ls, FFmpeg
 #          (sox, the third, is in base)
 #   fuzz   clang with libFuzzer and the sanitizer runtimes
@@ -18,7 +18,7 @@ set -eu
 
 packages_for() {
   case "$1" in
-    base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev libcairo2-dev libsoxr-dev libebur128-dev sox lv2-dev ladspa-sdk help2man" ;;
+    base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev libcairo2-dev libsoxr-dev libebur128-dev sox tmux lv2-dev ladspa-sdk help2man" ;;
     hosts) echo "lilv-utils ffmpeg" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
     cross) echo "g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user googletest" ;;
