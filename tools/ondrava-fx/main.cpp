@@ -168,9 +168,12 @@ std::unique_ptr<CLI::App> step_command(const fx::Registration &reg, fx::Effect &
                    " [OPTIONS] IN   (after a chain)"));
   effect.add_options(*cmd);
   cmd->add_flag("-q,--quiet", opt.quiet, "no summary line or progress bar (as before the effect)");
-  if (!effect.lists().empty())
+  if (!effect.lists().empty() || !effect.rate_note().empty())
     cmd->add_flag("--list", words.list,
-                  "list the named settings with their numbers, and what changes with the rate");
+                  effect.lists().empty()
+                      ? "say what changes with the rate"
+                      : "list the named settings with their numbers, and what changes with the "
+                        "rate");
   if (effect.frame_matters())
     cmd->add_option("--frame", words.frame,
                     "values per frame, both channels: " + frame_rule(effect) + " (default " +
@@ -293,8 +296,19 @@ void print_lists(const fx::Effect &effect) {
     for (const auto &v : list.values)
       std::printf("  %3d  %-10s %s\n", v.number, v.name.c_str(), v.about.c_str());
   }
-  const std::string note = effect.rate_note();
-  if (!note.empty()) std::printf("\n%s\n", note.c_str());
+  // What changes with the rate, its lines flush left (the lines of the
+  // lists above are the only indented ones, for whatever reads them).
+  std::string note = effect.rate_note();
+  if (note.empty()) return;
+  std::printf("%s", lists.empty() ? "" : "\n");
+  for (size_t at = 0;;) {
+    const size_t nl = note.find('\n', at);
+    std::string line = note.substr(at, nl - at);
+    line.erase(0, line.find_first_not_of(' '));
+    std::printf("%s\n", line.c_str());
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
 }
 
 // `ondrava-fx list`: every effect, a line on what it is and its settings.
