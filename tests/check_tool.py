@@ -114,6 +114,11 @@ def demo_and_mono(fx, tmp):
                "--rate", "8000")
     check(r.returncode == 0 and "skipped" in r.stderr and "3d-1.wav" not in r.stdout,
           "demo at 8000 Hz skips the effects that refuse it: %r" % r.stderr)
+    # The columns hold, however long the settings (the effect box's at 8000 Hz).
+    lines = r.stdout.splitlines()
+    at = lines[0].index("file")
+    check(all(re.search(r"\S+\.(wav|txt)", l).start() == at for l in lines[1:]),
+          "the demo's file column stays in place: %r" % lines)
 
     mono = os.path.join(tmp, "mono.wav")
     write_wav(mono, 44100, 1, [((i * 37) % 2000) - 1000 for i in range(5000)])
@@ -887,9 +892,10 @@ def loudness_and_full_scale(fx, tmp, _):
     check("clipping" not in r.stderr and " 0 samples at full scale" in r.stderr,
           "--input-gain -12 leaves the wah-wah headroom: %r" % r.stderr)
     one = os.path.join(tmp, "one.wav")
-    write_wav(one, 48000, 1, [0] * 10 + [32767] + [0] * 10)
+    write_wav(one, 48000, 2, [0] * 10 + [32767] + [0] * 11)
     r = fx.ok("eq", "--preset", "flat", one, os.path.join(tmp, "one-out.wav"))
-    check(", 2 samples at full scale" in r.stderr, "full scale counted per sample: %r" % r.stderr)
+    check(", 1 sample at full scale" in r.stderr and "one-out.wav: 1 sample at full scale" in
+          r.stderr, "one sample at full scale is one sample: %r" % r.stderr)
     r = fx.ok("bass", "--device", "mixed", "--gain", "-0", one, os.path.join(tmp, "one-out.wav"))
     check("gain 0.00," in r.stderr, "--gain -0 is gain 0.00: %r" % r.stderr)
 

@@ -167,7 +167,8 @@ std::unique_ptr<CLI::App> step_command(const fx::Registration &reg, fx::Effect &
              : name + " [OPTIONS] IN\n       ondrava-fx EFFECT [OPTIONS] + ... + " + reg.name +
                    " [OPTIONS] IN   (after a chain)"));
   effect.add_options(*cmd);
-  cmd->add_flag("-q,--quiet", opt.quiet, "no summary line or progress bar (as before the effect)");
+  cmd->add_flag("-q,--quiet", opt.quiet,
+                "no summary line or progress bar (also before the effect)");
   if (!effect.lists().empty() || !effect.rate_note().empty())
     cmd->add_flag("--list", words.list,
                   effect.lists().empty()
@@ -176,7 +177,10 @@ std::unique_ptr<CLI::App> step_command(const fx::Registration &reg, fx::Effect &
                         "rate");
   if (effect.frame_matters())
     cmd->add_option("--frame", words.frame,
-                    "values per frame, both channels: " + frame_rule(effect) + " (default " +
+                    "values per frame, both channels: a multiple of " +
+                        std::to_string(effect.frame_multiple()) + " from " +
+                        std::to_string(effect.frame_multiple()) + " to " +
+                        std::to_string(effect.max_frame()) + " (default " +
                         std::to_string(effect.default_frame()) + ")")
         ->type_name("INT");
 
