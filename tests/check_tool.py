@@ -229,7 +229,7 @@ def refusals(fx, tmp, mono):
         (("eq", "--input-gain", "31", mono, target), 2, "--input-gain 31: input gains are"),
         (("eq", "--input-gain", "loud", mono, target), 2, "--input-gain loud: input gains are"),
         (("eq", "--quality", "11", mono, target), 2,
-         "--quality 11: qualities are numbers from 0 (smallest) to 10 (best)"),
+         "--quality 11: qualities are numbers from 0 to 10"),
         (("eq", "--quality", "5", mono, target), 2, "--quality: wav is lossless"),
         (("eq", mono, os.path.join(tmp, "never.opus")), 2,
          "Opus takes 48000, 24000, 16000 or 8000 Hz, not 44100; --rate 48000 converts"),

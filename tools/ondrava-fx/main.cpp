@@ -116,6 +116,18 @@ void parse_words(CLI::App &cmd, std::vector<std::string> words) {
   cmd.parse(words);
 }
 
+// Parses a command's words; false when they asked for its help, which is
+// then printed.
+bool parse_command(CLI::App &cmd, const std::vector<std::string> &words) {
+  try {
+    parse_words(cmd, prepare_args(cmd, words, cmd.get_name() + " --help"));
+  } catch (const CLI::CallForHelp &) {
+    std::fputs(cmd.help().c_str(), stdout);
+    return false;
+  }
+  return true;
+}
+
 // ---- Effects and chains
 
 // The options of a run as a whole, which a chain takes after its last effect.
@@ -185,30 +197,32 @@ std::unique_ptr<CLI::App> step_command(const fx::Registration &reg, fx::Effect &
         ->type_name("INT");
 
   const std::string in_group = "Input (after the last effect of a chain)";
-  cmd->add_option_function<std::string>(
-         "--start",
-         [&opt](const std::string &s) {
-           if (!fx::run::parse_time(s, opt.start))
-             throw CLI::ValidationError("--start " + s +
-                                        ": times are seconds (12.5), m:ss.s (1:02.5), h:mm:ss.s "
-                                        "or sample pairs (44100s), from 0");
-         },
-         "start this far into the input: seconds (12.5), m:ss.s (1:02.5), h:mm:ss.s, or sample "
-         "pairs (44100s), as sox's trim takes it")
-      ->type_name("TIME")
-      ->group(in_group);
-  cmd->add_option_function<std::string>(
-         "--duration",
-         [&opt](const std::string &s) {
-           if (!fx::run::parse_time(s, opt.duration) ||
-               (opt.duration.pairs < 0 ? opt.duration.seconds <= 0 : opt.duration.pairs == 0))
-             throw CLI::ValidationError("--duration " + s +
-                                        ": lengths are seconds (12.5), m:ss.s (1:02.5), "
-                                        "h:mm:ss.s or sample pairs (44100s), above 0");
-         },
-         "take this much of the input from --start (as --start takes it); default: to the end")
-      ->type_name("TIME")
-      ->group(in_group);
+  // A time (--start, from 0) or a length (--duration, above 0).
+  const auto add_time = [&](const std::string &option, fx::run::Time &t, bool length,
+                            const std::string &help) {
+    cmd->add_option_function<std::string>(
+           option,
+           [option, &t, length](const std::string &s) {
+             fx::run::Time parsed;
+             const bool ok =
+                 fx::run::parse_time(s, parsed) &&
+                 !(length && (parsed.pairs < 0 ? parsed.seconds <= 0 : parsed.pairs == 0));
+             if (!ok)
+               throw CLI::ValidationError(option + " " + s + ": " + (length ? "lengths" : "times") +
+                                          " are seconds (12.5), m:ss.s (1:02.5), h:mm:ss.s or "
+                                          "sample pairs (44100s), " +
+                                          (length ? "above 0" : "from 0"));
+             t = parsed;
+           },
+           help)
+        ->type_name("TIME")
+        ->group(in_group);
+  };
+  add_time("--start", opt.start, false,
+           "start this far into the input: seconds (12.5), m:ss.s (1:02.5), h:mm:ss.s, or sample "
+           "pairs (44100s), as sox's trim takes it");
+  add_time("--duration", opt.duration, true,
+           "take this much of the input from --start (as --start takes it); default: to the end");
   cmd->add_option_function<std::string>(
          "--rate",
          [&opt](const std::string &s) {
@@ -226,11 +240,9 @@ std::unique_ptr<CLI::App> step_command(const fx::Registration &reg, fx::Effect &
   cmd->add_option_function<std::string>(
          "--input-gain",
          [&opt](const std::string &s) {
-           char *end = nullptr;
-           const double v = std::strtod(s.c_str(), &end);
+           const double v = is_number(s) ? std::strtod(s.c_str(), nullptr) : NAN;
            const double tenths = v * 10;
-           if (s.empty() || end != s.c_str() + s.size() || !(v >= -30 && v <= 30) ||
-               std::abs(tenths - std::round(tenths)) > 1e-6)
+           if (!(v >= -30 && v <= 30) || std::abs(tenths - std::round(tenths)) > 1e-6)
              throw CLI::ValidationError("--input-gain " + s +
                                         ": input gains are dB from -30 to 30 in steps of 0.1");
            opt.input_gain_db = std::round(tenths) / 10 + 0.0;
@@ -252,18 +264,10 @@ std::unique_ptr<CLI::App> step_command(const fx::Registration &reg, fx::Effect &
                         "each input's own)")
         ->type_name("FORMAT")
         ->group(out_group);
-    cmd->add_option_function<std::string>(
-           "--quality",
-           [&opt](const std::string &s) {
-             char *end = nullptr;
-             const double v = std::strtod(s.c_str(), &end);
-             if (s.empty() || end != s.c_str() + s.size() || !(v >= 0 && v <= 10))
-               throw CLI::ValidationError("--quality " + s +
-                                          ": qualities are numbers from 0 (smallest) to 10 (best)");
-             opt.quality = v;
-           },
-           "quality of an ogg, opus or mp3 output, 0 (smallest) to 10 (best); default: "
-           "libsndfile's (Vorbis 4)")
+    fx::add_real(*cmd, "--quality", opt.quality, 0, 10, "qualities", "",
+                 "quality of an ogg, opus or mp3 output, 0 (smallest) to 10 (best); default: "
+                 "libsndfile's (Vorbis 4)")
+        ->default_str("")
         ->type_name("Q")
         ->group(out_group);
     cmd->add_option("--output-dir", opt.output_dir,
@@ -727,24 +731,6 @@ int main(int argc, char **argv) {
     const std::vector<std::string> own(
         args.begin(), args.begin() + static_cast<long>(std::min(cmd_at, args.size())));
     parse_words(app, prepare_args(app, own, "--help"));
-  } catch (const CLI::CallForHelp &e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp &e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion &e) {
-    return app.exit(e);
-  } catch (const CLI::ValidationError &e) {
-    std::fprintf(stderr, "ondrava-fx: %s\n", e.what());
-    return kExitUsage;
-  } catch (const CLI::ParseError &e) {
-    std::fprintf(stderr, "ondrava-fx: %s (see --help)\n", e.what());
-    return kExitUsage;
-  } catch (const UsageError &e) {
-    std::fprintf(stderr, "ondrava-fx: %s\n", e.what());
-    return kExitUsage;
-  }
-
-  try {
     if (list) {
       print_effects();
       return 0;
@@ -756,12 +742,7 @@ int main(int argc, char **argv) {
     if (command == "list") {
       CLI::App cmd("Lists every effect with a line on what it does and its settings.",
                    "ondrava-fx list");
-      try {
-        parse_words(cmd, prepare_args(cmd, rest, "list --help"));
-      } catch (const CLI::CallForHelp &) {
-        std::fputs(cmd.help().c_str(), stdout);
-        return 0;
-      }
+      if (!parse_command(cmd, rest)) return 0;
       print_effects();
       return 0;
     }
@@ -770,12 +751,7 @@ int main(int argc, char **argv) {
       CLI::App cmd("Shows a file's rate, channels, length and format, and which effects take it.",
                    "ondrava-fx info");
       cmd.add_option("file", path, "audio file (- reads standard input)")->required();
-      try {
-        parse_words(cmd, prepare_args(cmd, rest, "info --help"));
-      } catch (const CLI::CallForHelp &) {
-        std::fputs(cmd.help().c_str(), stdout);
-        return 0;
-      }
+      if (!parse_command(cmd, rest)) return 0;
       return run_info(path);
     }
     if (command == "demo") {
@@ -787,18 +763,19 @@ int main(int argc, char **argv) {
                    "sampling rate of the demo signal");
       fx::add_real(cmd, "--seconds", demo.seconds, 0.1, 600, "demo lengths", "seconds",
                    "length of the demo signal");
-      try {
-        parse_words(cmd, prepare_args(cmd, rest, "demo --help"));
-      } catch (const CLI::CallForHelp &) {
-        std::fputs(cmd.help().c_str(), stdout);
-        return 0;
-      }
+      if (!parse_command(cmd, rest)) return 0;
       return run_demo(demo);
     }
     const int rc = run_effects(
         effects, std::vector<std::string>(args.begin() + static_cast<long>(cmd_at), args.end()),
         opt, command_names);
     return rc < 0 ? 0 : rc;
+  } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
+    return app.exit(e);
   } catch (const CLI::ValidationError &e) {
     std::fprintf(stderr, "ondrava-fx: %s\n", e.what());
     return kExitUsage;
