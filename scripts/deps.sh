@@ -2,9 +2,10 @@
 # Installs the Debian packages a build needs, or prints the apt-get line when
 # not run as root. Usage: scripts/deps.sh [base] [hosts] [fuzz] [cross] ...
 #   base   compiler, CMake, Ninja, GoogleTest, Google Benchmark, libsndfile, CLI11, cairo
-#          (the meter's pictures), sox (the tool's checks make their input files in
-#          every encoding with it), the LV2 and LADSPA headers for the plugins, and
-#          help2man for the tool's man page
+#          (the meter's pictures), libsoxr and libebur128 (the tool's rate conversion
+#          and loudness), sox (the tool's checks make their input files in
+#          every encoding with it), tmux (they run it on a terminal), the LV2 and
+#          LADSPA headers for the plugins, and help2man for the tool's man page
 #   hosts  what the plugins' tests load them into: lilv's tools and headers (lv2info, lv2ls
 #          and a small host of the tests' own), FFmpeg, ecasound, GStreamer's LV2 wrapper,
 #          jalv, PipeWire with its JACK library, LADSPA's analyseplugin, LV2's lv2_validate
@@ -20,7 +21,7 @@ set -eu
 
 packages_for() {
   case "$1" in
-    base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev libcairo2-dev sox lv2-dev ladspa-sdk help2man" ;;
+    base) echo "g++ cmake ninja-build pkg-config python3 libgtest-dev googletest libbenchmark-dev libsndfile1-dev libcli11-dev libcairo2-dev libsoxr-dev libebur128-dev sox tmux lv2-dev ladspa-sdk help2man" ;;
     hosts) echo "lilv-utils liblilv-dev ffmpeg ecasound gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad jalv pipewire pipewire-bin pipewire-jack ladspa-sdk lv2-dev sordi" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
     cross) echo "g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user googletest" ;;
