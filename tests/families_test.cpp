@@ -35,7 +35,7 @@
 #include "OndravaReverb_New.h"
 #include "OndravaVLMV.h"
 #include "flange.h"
-#include "kernels.h"
+#include "forms.h"
 #include "ondrava3dsound.h"
 #include "ondravaExt.h"
 #include "ondravacomp.h"
@@ -357,7 +357,11 @@ struct PairResult {
 
 TEST(Families, AnyTwoRunAtOnceOnTwoThreadsWithTheirOwnSamples) {
   // Which forms this build and processor run, family by family.
-  std::printf("forms: %s\n", ondrava::kernels::fastest().form);
+  std::string forms;
+  ondrava::forms::for_each_family([&](const char *family, const char *form) {
+    forms += std::string(forms.empty() ? "" : ", ") + family + " " + form;
+  });
+  std::printf("forms: %s\n", forms.c_str());
   stream();
 
   // Each unit alone: the time of one programme, then its repetitions.
