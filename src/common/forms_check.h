@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "forms.h"
+
 namespace ondrava::forms::check {
 
 // Bytes a call may write.
