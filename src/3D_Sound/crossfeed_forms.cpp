@@ -34,19 +34,11 @@ void checked_crossfeed(int16_t *frame, const int16_t *filter_d, const int16_t *f
 }
 
 constexpr Forms kChecked = {ONDRAVA_FAST_FORM_NAME "+check", checked_crossfeed};
-constexpr const Forms *kFastest = &kChecked;
-#elif defined(ONDRAVA_FAST_FORMS)
-constexpr const Forms *kFastest = &kFast;
-#else
-constexpr const Forms *kFastest = nullptr;
 #endif
 
 }  // namespace
 
 constinit forms::Kernels<Forms> kernels{kPortable};
-
-namespace {
-const bool kChosen = kernels.choose("crossfeed", kFastest);
-}  // namespace
+const bool kChosen = kernels.choose("crossfeed", ONDRAVA_FASTEST(kFast, kChecked));
 
 }  // namespace ondrava::crossfeed

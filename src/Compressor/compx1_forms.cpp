@@ -49,19 +49,11 @@ void checked_apply_gain(int16_t *buf, int pairs, int32_t target, int16_t att, in
 }
 
 constexpr Forms kChecked = {"avx2+check", checked_follow_envelope, checked_apply_gain};
-constexpr const Forms *kFastest = &kChecked;
-#elif defined(ONDRAVA_FORMS_X86)
-constexpr const Forms *kFastest = &kFast;
-#else
-constexpr const Forms *kFastest = nullptr;
 #endif
 
 }  // namespace
 
 constinit forms::Kernels<Forms> kernels{kPortable};
-
-namespace {
-const bool kChosen = kernels.choose("compressor", kFastest);
-}  // namespace
+const bool kChosen = kernels.choose("compressor", ONDRAVA_FASTEST_X86(kFast, kChecked));
 
 }  // namespace ondrava::comp

@@ -69,19 +69,11 @@ void checked_band_pass_stereo(const int16_t *in, sEqBuffer_fixed *hist, const in
 
 constexpr Forms kChecked = {ONDRAVA_FAST_FORM_NAME "+check", checked_modulated_delay,
                             checked_band_pass_stereo};
-constexpr const Forms *kFastest = &kChecked;
-#elif defined(ONDRAVA_FORMS_X86)
-constexpr const Forms *kFastest = &kFast;
-#else
-constexpr const Forms *kFastest = nullptr;
 #endif
 
 }  // namespace
 
 constinit forms::Kernels<Forms> kernels{kPortable};
-
-namespace {
-const bool kChosen = kernels.choose("effect box", kFastest);
-}  // namespace
+const bool kChosen = kernels.choose("effect box", ONDRAVA_FASTEST_X86(kFast, kChecked));
 
 }  // namespace ondrava::fxbox

@@ -43,19 +43,11 @@ void checked_biquad_cascade(int16_t *buf, int pairs, const sEqFilterCoefficients
 }
 
 constexpr Forms kChecked = {ONDRAVA_FAST_FORM_NAME "+check", checked_biquad_cascade};
-constexpr const Forms *kFastest = &kChecked;
-#elif defined(ONDRAVA_FAST_FORMS)
-constexpr const Forms *kFastest = &kFast;
-#else
-constexpr const Forms *kFastest = nullptr;
 #endif
 
 }  // namespace
 
 constinit forms::Kernels<Forms> kernels{kPortable};
-
-namespace {
-const bool kChosen = kernels.choose("equalizer", kFastest);
-}  // namespace
+const bool kChosen = kernels.choose("equalizer", ONDRAVA_FASTEST(kFast, kChecked));
 
 }  // namespace ondrava::eq

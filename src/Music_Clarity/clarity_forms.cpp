@@ -44,19 +44,11 @@ void checked_clarity_full(const int16_t *input, int16_t *output, stClarity_fixed
 }
 
 constexpr Forms kChecked = {ONDRAVA_FAST_FORM_NAME "+check", checked_clarity_full};
-constexpr const Forms *kFastest = &kChecked;
-#elif defined(ONDRAVA_FORMS_X86)
-constexpr const Forms *kFastest = &kFast;
-#else
-constexpr const Forms *kFastest = nullptr;
 #endif
 
 }  // namespace
 
 constinit forms::Kernels<Forms> kernels{kPortable};
-
-namespace {
-const bool kChosen = kernels.choose("clarity", kFastest);
-}  // namespace
+const bool kChosen = kernels.choose("clarity", ONDRAVA_FASTEST_X86(kFast, kChecked));
 
 }  // namespace ondrava::clarity

@@ -45,19 +45,11 @@ void checked_late_reverb(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed,
 }
 
 constexpr Forms kChecked = {ONDRAVA_FAST_FORM_NAME "+check", checked_late_reverb};
-constexpr const Forms *kFastest = &kChecked;
-#elif defined(ONDRAVA_FORMS_X86)
-constexpr const Forms *kFastest = &kFast;
-#else
-constexpr const Forms *kFastest = nullptr;
 #endif
 
 }  // namespace
 
 constinit forms::Kernels<Forms> kernels{kPortable};
-
-namespace {
-const bool kChosen = kernels.choose("reverb", kFastest);
-}  // namespace
+const bool kChosen = kernels.choose("reverb", ONDRAVA_FASTEST_X86(kFast, kChecked));
 
 }  // namespace ondrava::reverb

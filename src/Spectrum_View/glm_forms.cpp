@@ -28,19 +28,11 @@ void checked_fft_stages(int32_t *data) {
 }
 
 constexpr Forms kChecked = {ONDRAVA_FAST_FORM_NAME "+check", checked_fft_stages};
-constexpr const Forms *kFastest = &kChecked;
-#elif defined(ONDRAVA_FORMS_X86)
-constexpr const Forms *kFastest = &kFast;
-#else
-constexpr const Forms *kFastest = nullptr;
 #endif
 
 }  // namespace
 
 constinit forms::Kernels<Forms> kernels{kPortable};
-
-namespace {
-const bool kChosen = kernels.choose("spectrum", kFastest);
-}  // namespace
+const bool kChosen = kernels.choose("spectrum", ONDRAVA_FASTEST_X86(kFast, kChecked));
 
 }  // namespace ondrava::glm

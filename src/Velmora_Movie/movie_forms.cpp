@@ -49,19 +49,11 @@ void checked_mono_fir16(const int16_t *in, int16_t *out, const int16_t *taps, in
 }
 
 constexpr Forms kChecked = {ONDRAVA_FAST_FORM_NAME "+check", checked_front_fir, checked_mono_fir16};
-constexpr const Forms *kFastest = &kChecked;
-#elif defined(ONDRAVA_FAST_FORMS)
-constexpr const Forms *kFastest = &kFast;
-#else
-constexpr const Forms *kFastest = nullptr;
 #endif
 
 }  // namespace
 
 constinit forms::Kernels<Forms> kernels{kPortable};
-
-namespace {
-const bool kChosen = kernels.choose("movie", kFastest);
-}  // namespace
+const bool kChosen = kernels.choose("movie", ONDRAVA_FASTEST(kFast, kChecked));
 
 }  // namespace ondrava::movie

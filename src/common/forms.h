@@ -32,6 +32,23 @@
 #endif
 #endif
 
+// In a family's forms file, the table its calls take where the processor
+// runs its fast forms: the check build's comparisons of them, the fast forms
+// themselves, or null in a build without them (the _X86 form for a family
+// whose only fast forms are the AVX2 ones).
+#if defined(ONDRAVA_CHECKED_FORMS)
+#define ONDRAVA_FASTEST(fast, checked) (&checked)
+#elif defined(ONDRAVA_FAST_FORMS)
+#define ONDRAVA_FASTEST(fast, checked) (&fast)
+#else
+#define ONDRAVA_FASTEST(fast, checked) nullptr
+#endif
+#if defined(ONDRAVA_FORMS_X86)
+#define ONDRAVA_FASTEST_X86(fast, checked) ONDRAVA_FASTEST(fast, checked)
+#else
+#define ONDRAVA_FASTEST_X86(fast, checked) nullptr
+#endif
+
 namespace ondrava::forms {
 
 // True when this build has fast forms and the processor runs them (AVX2 with
