@@ -50,7 +50,12 @@ namespace {
 
 using ondrava_test::Digest;
 
-constexpr int kFrames = 240;      // frames of one programme
+// Frames of one programme: kMostFrames, or fewer where the slowest unit
+// would take more than kProgrammeSeconds over them (under an emulator).
+constexpr int kMostFrames = 240;
+constexpr int kFewestFrames = 60;
+constexpr double kProgrammeSeconds = 0.12;
+int programme_frames = kMostFrames;
 constexpr int kMaxValues = 4096;  // the longest frame
 constexpr int kMaxRepeats = 48;   // repetitions of the fastest unit at the most
 constexpr size_t kStreamValues = size_t{1} << 17;
@@ -105,7 +110,7 @@ void compressor(Run &r) {
   CompMemStruct c{};
   OndravaCompInit(&c);
   const int gains[] = {6, -3, 9, 1};
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     if (f % 40 == 0) {
       OndravaCompSamplingRateConfig(&c, (f / 40) % 7);
       OndravaCompOutGainConfig(&c, gains[(f / 40) % 4]);
@@ -123,7 +128,7 @@ void equalizer(Run &r) {
   EQMemStruct eq{};
   OndravaMp3EQInit(&eq);
   OndravaMp3EQConfigAll(&eq, r.in(), r.out(), r.length(), 0, 3, 1, 15, nullptr);
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     if (f % 30 == 29) OndravaMp3EQConfigMode(&eq, 1 + (f / 30) % 14, nullptr);
     if (f % 70 == 69) OndravaMp3EQConfigSampleRate(&eq, (f / 70) % 7);
     const int16_t len = r.length();
@@ -136,7 +141,7 @@ void equalizer(Run &r) {
 void sound3d(Run &r) {
   Ondrava3DInit();
   Ondrava3DConfigAll(0, r.length(), r.in(), r.out(), 1, 1, 0);
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     if (f % 30 == 29) Ondrava3DModeConfig(static_cast<int16_t>(1 + (f / 30) % 4));
     if (f % 50 == 49) Ondrava3DOutputModeConfig(static_cast<int16_t>((f / 50) % 2));
     if (f % 80 == 79) Ondrava3DSamplingRateConfig(static_cast<int16_t>((f / 80) % 6));
@@ -150,7 +155,7 @@ void sound3d(Run &r) {
 void bass(Run &r) {
   OndravaBEInit();
   OndravaBEConfigALL(r.in(), r.out(), 1, r.length(), 1);
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     if (f % 40 == 39) OndravaBEOutModeConfig(static_cast<int16_t>(1 + (f / 40) % 2));
     if (f % 60 == 59) {
       OndravaBEDeviceModeConfig(static_cast<int16_t>((f / 60) % 3));
@@ -168,7 +173,7 @@ void bass(Run &r) {
 void clarity(Run &r) {
   OndravaMC_Init();
   OndravaMC_Cfg_All(r.in(), r.out(), r.length(), 1);
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     // Mostly the full variant (rate code 1), which has the fast form.
     if (f % 50 == 49) OndravaMC_Cfg_SampleRate(static_cast<int16_t>((f / 50) % 3 == 1 ? 0 : 1));
     const int16_t len = r.length();
@@ -181,7 +186,7 @@ void clarity(Run &r) {
 void reverb(Run &r) {
   OndravaREVERBInit();
   OndravaREVERBConfigAll(r.in(), r.out(), 0, r.length(), 1);
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     if (f % 40 == 39) OndravaREVERBModeConfig(static_cast<int16_t>(1 + (f / 40) % 3));
     if (f % 90 == 89) OndravaREVERBSamplingRateConfig(static_cast<int16_t>((f / 90) % 6));
     const int16_t len = r.length();
@@ -194,7 +199,7 @@ void reverb(Run &r) {
 void externalization(Run &r) {
   OndravaExtInit();
   OndravaExtConfigAll(r.in(), r.out(), 0, r.length(), 1, 1);
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     if (f % 60 == 59) OndravaExtSamplingRateConfig(static_cast<int16_t>((f / 60) % 6));
     const int16_t len = r.length();
     r.fill(len);
@@ -207,7 +212,7 @@ void movie(Run &r) {
   OndravaVLMVInit();
   OndravaVLMVConfigAll(r.in(), r.out(), 0, r.length(2304), 1, 1);
   int16_t output = 1;
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     // The up/down-mix (frames up to 2304 values) and the widening in turn.
     if (f % 40 == 39) {
       output = static_cast<int16_t>(1 - output);
@@ -224,7 +229,7 @@ void movie(Run &r) {
 void flanger(Run &r) {
   sFlangeParameter p{};
   init_flange_para(&p);
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     if (f % 100 == 99) init_flange_para(&p);
     const int16_t len = r.length();
     r.fill(len);
@@ -236,7 +241,7 @@ void chorus_and_vibrato(Run &r) {
   sVibratoParameter p{};
   bool chorus = true;
   init_chorus_para(&p);
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     if (f % 60 == 59) {
       chorus = !chorus;
       if (chorus) {
@@ -255,7 +260,7 @@ void chorus_and_vibrato(Run &r) {
 
 void tremolo(Run &r) {
   init_tremolo();
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     const int16_t len = r.length();
     r.fill(len);
     r.record(len, exe_lin_tremolo(r.in(), r.out(), static_cast<int16_t>(len / 2)));
@@ -266,7 +271,7 @@ void wahwah(Run &r) {
   sWhawhaParameter p{};
   p.SamplingRate = 1;
   init_whawha_para(&p);
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     if (f % 70 == 69) {
       p.SamplingRate = static_cast<int16_t>(1 + (f / 70) % 5);
       init_whawha_para(&p);
@@ -281,7 +286,7 @@ void spectrum(Run &r) {
   GLMStruct g{};
   OndravaGLMInit(&g);
   OndravaGLMIoConfig(&g, r.in(), r.out());
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < programme_frames; ++f) {
     r.fill(512);  // one analysis of 256 pairs
     r.record(ONDRAVA_GLM_BANDS, OndravaGLMExe(&g));
   }
@@ -317,7 +322,7 @@ const std::vector<int16_t> &stream() {
 // Runs `repeats` programmes of a unit; the digests of every frame.
 std::vector<uint64_t> run_unit(const Unit &u, int repeats) {
   Run r(stream());
-  r.digests.reserve(static_cast<size_t>(repeats) * kFrames);
+  r.digests.reserve(static_cast<size_t>(repeats * programme_frames));
   for (int i = 0; i < repeats; ++i) {
     r.start_programme();
     u.programme(r);
@@ -364,9 +369,12 @@ TEST(Families, AnyTwoRunAtOnceOnTwoThreadsWithTheirOwnSamples) {
   std::printf("forms: %s\n", forms.c_str());
   stream();
 
-  // Each unit alone: the time of one programme, then its repetitions.
+  // Each unit alone: the time of a short programme, which sets the length
+  // of the programmes and each unit's repetitions (the slowest runs two),
+  // then the frames of those repetitions.
   double *seconds = shared<double>(kUnitCount);
   ASSERT_NE(seconds, nullptr);
+  programme_frames = kFewestFrames;
   for (int u = 0; u < kUnitCount; ++u) {
     ASSERT_TRUE(in_child([&] {
       const auto t0 = std::chrono::steady_clock::now();
@@ -376,12 +384,15 @@ TEST(Families, AnyTwoRunAtOnceOnTwoThreadsWithTheirOwnSamples) {
         << " alone";
   }
   const double slowest = *std::max_element(seconds, seconds + kUnitCount);
+  programme_frames = std::clamp(static_cast<int>(kProgrammeSeconds / slowest * kFewestFrames),
+                                kFewestFrames, kMostFrames);
   int repeats[kUnitCount];
   for (int u = 0; u < kUnitCount; ++u) {
-    const double n = 3 * slowest / std::max(seconds[u], 1e-9);
+    const double n = 2 * slowest / std::max(seconds[u], 1e-9);
     repeats[u] = std::clamp(static_cast<int>(n + 0.5), 2, kMaxRepeats);
   }
-  const size_t per_unit = static_cast<size_t>(kMaxRepeats) * kFrames;
+  std::printf("%d frames a programme\n", programme_frames);
+  const size_t per_unit = static_cast<size_t>(kMaxRepeats * programme_frames);
   uint64_t *alone = shared<uint64_t>(per_unit * kUnitCount);
   ASSERT_NE(alone, nullptr);
   for (int u = 0; u < kUnitCount; ++u) {

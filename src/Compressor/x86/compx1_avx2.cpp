@@ -242,8 +242,10 @@ ONDRAVA_AVX2 void apply_gain_avx2(int16_t *buf, int pairs, int32_t target, int16
   int32_t l = *gain;
   int i = 0;
   if (att != INT16_MIN && dec != INT16_MIN) {
-    // The gains of one group of eight pairs, kept in memory (in registers the
-    // compiler assembles them piece by piece).
+    // The gains of one group of eight pairs, kept in memory: the empty asm
+    // below, which the compiler must assume reads and writes them, keeps the
+    // eight stores and the one vector load (in registers the compiler would
+    // assemble them piece by piece, which is slower).
     alignas(16) int16_t group_gains[8];
     bool resting = false;
     for (; i + 8 <= pairs && !resting; i += 8) {
@@ -257,6 +259,7 @@ ONDRAVA_AVX2 void apply_gain_avx2(int16_t *buf, int pairs, int32_t target, int16
         }
         group_gains[k] = applied_gain(l, out_scale);
       }
+      __asm__("" : "+m"(group_gains));
       apply_eight(buf + 2 * i, group_gains);
       resting = l == before;
     }
