@@ -315,6 +315,28 @@ TEST(KernelForms, LateReverbAgrees) {
   }
 }
 
+#if defined(ONDRAVA_CHECK_KERNELS)
+// The check build keeps its copies in pools sized for every record the
+// library lays out; a call that would need more aborts rather than running
+// the fast form unchecked.
+TEST(KernelFormsDeathTest, ACheckedCallThatOutgrowsItsPoolsAborts) {
+  FAMILY(ondrava::reverb::kernels);
+  (void)portable;
+  using ondrava::reverb::kADelayBufferSize;
+  using ondrava::reverb::kDelayBufferSize;
+  static ondrava::reverb::Scratch scratch;
+  std::vector<int16_t> line(2 * (kDelayBufferSize + kADelayBufferSize));
+  int16_t *const first = line.data(), *const last = line.data() + line.size() - 1;
+  sRevbPara net{};
+  for (auto &c : net.revb) c.DLline = c.DLpos = c.Alline = c.Allpos = first;
+  net.top_d0 = net.top_d1 = net.top_d2 = net.top_a0 = net.top_a1 = net.top_a2 = last;
+  std::vector<int16_t> buf(32);
+  EXPECT_DEATH(
+      fast().late_reverb(buf.data(), 16, &net, ondrava::reverb::LineFeed::kSaturated, scratch),
+      "outgrows its comparison pools");
+}
+#endif
+
 // ---- Movie mode, up/down-mix ----
 
 TEST(KernelForms, MovieFrontAgrees) {
