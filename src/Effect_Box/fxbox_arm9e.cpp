@@ -26,7 +26,6 @@
 
 #include "fxbox_delay.h"
 #include "fxbox_forms.h"
-#include "kernels.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
@@ -100,14 +99,15 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
   *pos_p = narrow_16(w);
 }
 
-// Runs the modulated delay of one effect through the kernel table.
+// Runs the modulated delay of one effect through the effect box's table of
+// forms, with the scratch of the effect's line.
 void delay_effect(DelayKind kind, const int16_t *in, int16_t *out, int pairs, int32_t *mod,
-                  int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly) {
+                  int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly, DelayScratch &scratch) {
   if (in == nullptr || out == nullptr || mod == nullptr || slop == nullptr || n == nullptr ||
       pos == nullptr || dly == nullptr || pairs < 1) {
     return;
   }
-  kernels::active->modulated_delay(kind, in, out, pairs, mod, slop, n, pos, dly);
+  kernels->modulated_delay(kind, in, out, pairs, mod, slop, n, pos, dly, scratch);
 }
 
 constexpr int16_t kTremoloPeriod = 2235;
@@ -184,7 +184,8 @@ void band_pass_stereo_portable(const int16_t *in, sEqBuffer_fixed *hist, const i
 }
 
 void modulated_delay_portable(DelayKind kind, const int16_t *in, int16_t *out, int pairs,
-                              int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly) {
+                              int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly,
+                              DelayScratch & /*scratch*/) {
   switch (kind) {
     case DelayKind::kFlangerDelay:
       modulated_delay<kFlanger>(in, out, pairs, mod, slop, n, pos, dly);
@@ -206,17 +207,18 @@ extern "C" {
 
 void lin_flange_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,
                     int32_t *n, int16_t *pos, int16_t *dly) {
-  delay_effect(DelayKind::kFlangerDelay, in, out, len, mod, slop, n, pos, dly);
+  delay_effect(DelayKind::kFlangerDelay, in, out, len, mod, slop, n, pos, dly, flanger_scratch);
 }
 
 void lin_chorus_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,
                     int32_t *n, int16_t *pos, int16_t *dly) {
-  delay_effect(DelayKind::kChorusDelay, in, out, len, mod, slop, n, pos, dly);
+  delay_effect(DelayKind::kChorusDelay, in, out, len, mod, slop, n, pos, dly, vibrato_line_scratch);
 }
 
 void lin_vibrato_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,
                      int32_t *n, int16_t *pos, int16_t *dly) {
-  delay_effect(DelayKind::kVibratoDelay, in, out, len, mod, slop, n, pos, dly);
+  delay_effect(DelayKind::kVibratoDelay, in, out, len, mod, slop, n, pos, dly,
+               vibrato_line_scratch);
 }
 
 void lin_tremolo_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,

@@ -3,7 +3,7 @@
 #include "whawha.h"
 
 #include "fxbox_arm9e.h"
-#include "kernels.h"
+#include "fxbox_forms.h"
 #include "ondrava_fixed.h"
 #include "whawha_state.h"
 
@@ -83,7 +83,7 @@ int exe_whawha(const int16_t *inpcm, int16_t *outpcm, int16_t frameLength,
   if (inpcm == nullptr || outpcm == nullptr || frameLength <= 0 || coeffMaxN <= 0) return -1;
   bandPassFilter[3] = bpf_coeff_vari_p[coeffn];
   coeffn = ondrava::narrow_16((coeffn + 1) % coeffMaxN);
-  // iir_whawha on each channel, both at once through the kernel table.
-  ondrava::kernels::active->band_pass_stereo(inpcm, stIIR_buf, bandPassFilter, frameLength, outpcm);
+  // iir_whawha on each channel, both at once through the effect box's forms.
+  ondrava::fxbox::kernels->band_pass_stereo(inpcm, stIIR_buf, bandPassFilter, frameLength, outpcm);
   return 0;
 }

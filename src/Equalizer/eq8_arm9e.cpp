@@ -9,7 +9,7 @@
 #include "eq8_arm9e.h"
 
 #include "eq8_biquad.h"
-#include "kernels.h"
+#include "eq8_forms.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
@@ -62,7 +62,7 @@ void biquad_cascade_portable(int16_t *buf, int pairs, const sEqFilterCoefficient
 
 void biquad_cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
                     sEqBuffer_fixed *hist, int stride, int sections) {
-  kernels::active->biquad_cascade(buf, pairs, coef, hist, stride, sections);
+  eq::kernels->biquad_cascade(buf, pairs, coef, hist, stride, sections);
 }
 
 int biquad_stereo(int16_t *buf, sEqBuffer_fixed *hist, const sEqFilterCoefficients_fixed *coef,

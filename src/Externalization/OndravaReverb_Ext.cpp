@@ -19,6 +19,7 @@ namespace ondrava::reverb_ext {
 OndravaREVERBMemStruct OndravaREVERBMemStr = {nullptr, nullptr, -1, -1, -1};
 OndravaREVERBMemStruct *OndravaREVERBMem = nullptr;
 sRevbPara ReverbPara;
+reverb::Scratch late_scratch;
 int16_t Delay_Buffer[reverb::kDelayBufferSize];
 int16_t ADelay_Buffer[reverb::kADelayBufferSize];
 int16_t reverb_init_flag = 0;

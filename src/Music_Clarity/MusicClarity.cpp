@@ -9,7 +9,6 @@
 #include "clarity_state.h"
 #include "clarity_steps.h"
 #include "forms_util.h"
-#include "kernels.h"
 #include "ondrava_fixed.h"
 
 namespace ondrava::clarity {
@@ -233,7 +232,7 @@ extern "C" int musicClairity_fixed(const int16_t *input, int16_t *output,
     return ONDRAVA_MC_REJECTED;
   }
   if (interleavable(input, output, pClarity)) {
-    ondrava::kernels::active->clarity_full(input, output, *pClarity);
+    ondrava::clarity::kernels->clarity_full(input, output, *pClarity);
     return 0;
   }
   genHighBandSignal_fixed(input, output, pClarity);

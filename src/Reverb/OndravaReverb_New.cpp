@@ -19,6 +19,7 @@ namespace ondrava::reverb {
 OndravaREVERBMemStruct OndravaREVERBMemStr = {nullptr, nullptr, -1, -1, -1};
 OndravaREVERBMemStruct *OndravaREVERBMem = nullptr;
 sRevbPara ReverbPara;
+Scratch late_scratch;
 int16_t Delay_Buffer[kDelayBufferSize];
 int16_t ADelay_Buffer[kADelayBufferSize];
 CompMemStruct REVERB_Compstr;

@@ -14,8 +14,8 @@
 // intermediate fits its type, and every 16-bit store keeps the low 16 bits.
 #include "reverb_new_arm9e.h"
 
-#include "kernels.h"
 #include "ondrava_fixed.h"
+#include "reverb_forms.h"
 #include "reverb_network.h"
 
 using namespace ondrava;
@@ -123,7 +123,8 @@ void network(int16_t *buf, int pairs, sRevbPara &net) {
 
 }  // namespace
 
-void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed) {
+void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed,
+                          Scratch & /*scratch*/) {
   if (feed == LineFeed::kSaturated) {
     network<LineFeed::kSaturated>(buf, pairs, *net);
   } else {
@@ -132,12 +133,12 @@ void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed
 }
 
 template <LineFeed kFeed>
-void late_reverb(int16_t *buf, int pairs, sRevbPara &net) {
-  kernels::active->late_reverb(buf, pairs, &net, kFeed);
+void late_reverb(int16_t *buf, int pairs, sRevbPara &net, Scratch &scratch) {
+  kernels->late_reverb(buf, pairs, &net, kFeed, scratch);
 }
 
-template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &);
-template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &);
+template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &, Scratch &);
+template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &, Scratch &);
 
 bool network_set_up(const sRevbPara &net) {
   for (int j = 0; j < kChannels; ++j) {
@@ -154,5 +155,5 @@ bool network_set_up(const sRevbPara &net) {
 
 extern "C" void LateReverb(int16_t *buf, int16_t * /*unused*/, int n, sRevbPara *Para) {
   if (buf == nullptr || Para == nullptr || n < 1 || !reverb::network_set_up(*Para)) return;
-  reverb::late_reverb<reverb::LineFeed::kSaturated>(buf, n, *Para);
+  reverb::late_reverb<reverb::LineFeed::kSaturated>(buf, n, *Para, reverb::late_scratch);
 }

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "glm_forms.h"
 #include "glm_state.h"
-#include "kernels.h"
 #include "ondrava_fixed.h"
 
 namespace ondrava::glm {
@@ -90,7 +90,7 @@ void transform(int16_t *x) {
     j += m;
   }
 
-  kernels::active->fft_stages(addr_FFT_DIT_BRI_data_img);
+  glm::kernels->fft_stages(addr_FFT_DIT_BRI_data_img);
 
   // Store the high halves of the first 256 words: bins 0 to 127.
   for (int w = 0; w < kFftPoints; ++w) x[w] = hi16(addr_FFT_DIT_BRI_data_img[w]);

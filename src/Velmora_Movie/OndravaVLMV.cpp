@@ -44,6 +44,7 @@ namespace ondrava::movie {
 
 OndravaVLMVMemStruct OndravaVLMVstr;
 CompMemStruct CompMem_VLMV;
+crossfeed::Scratch widening_scratch;
 CompMemStruct CompMem_VLMV2;
 int16_t OutBuf_VLMV[kWideningMaxValues];
 sUpdownmixParameter sUpdownmixParameter_Mem;

@@ -1,11 +1,13 @@
-// The forms of the up/down-mix's FIR kernels (the table in kernels.h chooses
-// one), for arguments the exported kernels have accepted.
+// The forms of the up/down-mix's FIR kernels, for arguments the exported
+// kernels have accepted, and the movie mode's table of them. Only the movie
+// mode runs these filters: their fast forms' work memory is its own.
 #ifndef ONDRAVA_MOVIE_FORMS_H
 #define ONDRAVA_MOVIE_FORMS_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "forms.h"
 #include "forms_util.h"
 #include "movie_limits.h"
 
@@ -59,6 +61,16 @@ inline bool mono_apart(const int16_t *in, const int16_t *out, const int16_t *tap
          disjoint(out, out_bytes, state, state_bytes) && disjoint(in, in_bytes, out, out_bytes) &&
          disjoint(taps, tap_bytes, out, out_bytes) && disjoint(taps, tap_bytes, state, state_bytes);
 }
+
+struct Forms {
+  const char *form;
+  void (*front_fir)(const int16_t *in, int16_t *out, const int16_t *sum_taps,
+                    const int16_t *diff_taps, int16_t *state, int32_t len);
+  void (*mono_fir16)(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
+                     int32_t pairs, int32_t history, int shift, int16_t gain);
+};
+
+extern forms::Kernels<Forms> kernels;
 
 }  // namespace ondrava::movie
 

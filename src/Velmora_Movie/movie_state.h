@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "OndravaVLMV.h"
+#include "crossfeed_fir.h"
 #include "eq8_arm9e.h"
 #include "movie_limits.h"
 #include "ondravacomp.h"
@@ -66,6 +67,8 @@ extern int16_t gsStateBuffer_VLMV[16];
 extern int32_t glErrCompen_VLMV[4];
 extern int16_t OutBuf_VLMV_LPF[kWideningMaxValues];
 extern EQintStruct stEQinternal_vlmv;
+// The cross-feed's fast forms' work memory for the widening.
+extern crossfeed::Scratch widening_scratch;
 
 }  // namespace ondrava::movie
 

@@ -216,10 +216,6 @@ ONDRAVA_AVX2 inline void apply_eight(int16_t *buf, const int16_t *gains) {
   _mm256_storeu_si256(at, gained(_mm256_loadu_si256(at), g));
 }
 
-// The gains of one group of eight pairs, kept in memory (in registers the
-// compiler assembles them piece by piece).
-alignas(16) int16_t group_gains[8];
-
 // gain_step for factors above -32768, where the doubled high product never
 // saturates: l + 2 (hi16(d) f + ((lo16(d) f) >> 15)).
 inline int32_t gain_step_unsaturated(int32_t l, int32_t target, int32_t f) {
@@ -246,6 +242,11 @@ ONDRAVA_AVX2 void apply_gain_avx2(int16_t *buf, int pairs, int32_t target, int16
   int32_t l = *gain;
   int i = 0;
   if (att != INT16_MIN && dec != INT16_MIN) {
+    // The gains of one group of eight pairs, kept in memory: the empty asm
+    // below, which the compiler must assume reads and writes them, keeps the
+    // eight stores and the one vector load (in registers the compiler would
+    // assemble them piece by piece, which is slower).
+    alignas(16) int16_t group_gains[8];
     bool resting = false;
     for (; i + 8 <= pairs && !resting; i += 8) {
       int32_t before = l;
@@ -258,6 +259,7 @@ ONDRAVA_AVX2 void apply_gain_avx2(int16_t *buf, int pairs, int32_t target, int16
         }
         group_gains[k] = applied_gain(l, out_scale);
       }
+      __asm__("" : "+m"(group_gains));
       apply_eight(buf + 2 * i, group_gains);
       resting = l == before;
     }
