@@ -1,12 +1,13 @@
 // 3D sound family: the module keeps its control block; the set-up, the
 // dispatch and the kernels are exported too. Its settings are 16-bit
 // parameters, so a C host's int arrives as its low 16 bits.
+#include <ondrava/Ondrava3DSound_arm9e.h>
+#include <ondrava/Ondrava3DSound_wide.h>
+#include <ondrava/ondrava3dsound.h>
+
 #include <algorithm>
 
-#include "Ondrava3DSound_arm9e.h"
-#include "Ondrava3DSound_wide.h"
 #include "interface.h"
-#include "ondrava3dsound.h"
 
 namespace {
 

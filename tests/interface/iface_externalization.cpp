@@ -3,16 +3,17 @@
 // of the 3D sound stage. The copies' own functions, set-up routines and
 // kernels are exported too and checked here as well. Settings are 16-bit
 // parameters, so a C host's int arrives as its low 16 bits.
+#include <ondrava/OndravaReverbFunc_Ext.h>
+#include <ondrava/OndravaReverb_Ext.h>
+#include <ondrava/ondrava3dsound_Ext.h>
+#include <ondrava/ondrava3dsound_Ext_arm9e.h>
+#include <ondrava/ondrava3dsound_Ext_wide.h>
+#include <ondrava/ondravaExt.h>
+#include <ondrava/reverb_Ext_arm9e.h>
+
 #include <algorithm>
 
-#include "OndravaReverbFunc_Ext.h"
-#include "OndravaReverb_Ext.h"
 #include "interface.h"
-#include "ondrava3dsound_Ext.h"
-#include "ondrava3dsound_Ext_arm9e.h"
-#include "ondrava3dsound_Ext_wide.h"
-#include "ondravaExt.h"
-#include "reverb_Ext_arm9e.h"
 
 namespace {
 

@@ -1,0 +1,31 @@
+// The room reverb: one of its three rooms. A change of room starts the new
+// room from silence, as the module does.
+#include <ondrava/OndravaReverb_New.h>
+
+#include "module.h"
+
+namespace ondrava::drive {
+namespace {
+
+constexpr Name kRooms[] = {{"small", 1}, {"medium", 2}, {"large", 3}};
+constexpr Setting kSettings[] = {{.key = "room", .min = 1, .max = 3, .def = 2, .names = kRooms}};
+
+constexpr Module kModule{.init = OndravaREVERBInit,
+                         .configure = [](const Stream &s, const double *v) -> Outcome {
+                           if (OndravaREVERBConfigAll(nullptr, nullptr, short_of(s.rate_code),
+                                                      short_of(s.frame), short_of(v[0])) != 0)
+                             return {-1, "the reverb refused its configuration"};
+                           return {};
+                         },
+                         .buffers = OndravaREVERBInOutConfig,
+                         .exe = OndravaREVERB_Exe,
+                         .refused_frame = "the reverb refused the frame"};
+
+const Family kFamily{.name = "reverb",
+                     .rates_hz = kRatesTo16000,
+                     .settings = kSettings,
+                     .make = ModuleDriver<kModule>::make};
+ONDRAVA_DRIVE_FAMILY(kFamily);
+
+}  // namespace
+}  // namespace ondrava::drive
