@@ -1,6 +1,6 @@
 // Writes the audition page's lists of the effect families (web/families.js)
-// from the driving layer: the rates, the frames and the settings that
-// web/host.js mirrors. The page runs in a browser, where no native program
+// from the driving layer: the rates, the frames, the settings and the meter's
+// band edges that web/host.js mirrors. The page runs in a browser, where no native program
 // runs, so the file is committed and a test checks that this program still
 // writes it.
 // output: web/families.js
@@ -87,7 +87,10 @@ std::string family(const Family &f) {
     o += "    meter: {bars: " + std::to_string(f.meter->outputs) +
          ", maximum: " + std::to_string(f.meter->maximum) +
          ", readings: " + std::to_string(f.meter->readings) +
-         ", pairs: " + std::to_string(f.default_frame / 2) + "},\n";
+         ", pairs: " + std::to_string(f.default_frame / 2) + ",\n      edges: [";
+    for (int band = 0; band <= f.meter->outputs; ++band)
+      o += (band ? ", " : "") + std::to_string(f.meter->edge_bin(band));
+    o += "]},\n";
   }
   o += "    settings: [";
   for (size_t k = 0; k < f.settings.size();) o += "\n      " + setting(f.settings, k) + ",";
@@ -103,7 +106,8 @@ int main(int argc, char **argv) {
   }
   std::string o =
       "// The effect families as the library's driving layer (drive/) describes them: the\n"
-      "// rates each takes, its frames and its settings, for the audition page (host.js).\n"
+      "// rates each takes, its frames and its settings (and the meter's band edges, in\n"
+      "// bins of rate / 256), for the audition page (host.js).\n"
       "// Written by drive/gen_web_families.cpp; do not edit.\n\n"
       "// The rates the library has codes for; a rate's code is its index.\n"
       "export const RATES_HZ = " +

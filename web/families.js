@@ -1,5 +1,6 @@
 // The effect families as the library's driving layer (drive/) describes them: the
-// rates each takes, its frames and its settings, for the audition page (host.js).
+// rates each takes, its frames and its settings (and the meter's band edges, in
+// bins of rate / 256), for the audition page (host.js).
 // Written by drive/gen_web_families.cpp; do not edit.
 
 // The rates the library has codes for; a rate's code is its index.
@@ -65,7 +66,8 @@ export const FAMILIES = {
   'meter': {
     rates: [48000, 44100, 32000, 24000, 22050, 16000, 8000],
     defaultFrame: 512, maxFrame: 512, frameMultiple: 2,
-    meter: {bars: 19, maximum: 16, readings: 25, pairs: 256},
+    meter: {bars: 19, maximum: 16, readings: 25, pairs: 256,
+      edges: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 14, 18, 23, 31, 42, 57, 76, 98, 128]},
     settings: [],
   },
   'movie': {

@@ -955,7 +955,7 @@ def check_explained(run):
     }))""")
     helps = subprocess.run([tool, "--help"], capture_output=True, text=True, check=True).stdout
     tool_effects = re.findall(r"^  (\w+) {2,}", helps.split("Subcommands:")[1], re.M)
-    tool_effects = sorted(set(tool_effects) - {"meter", "demo", "info"})
+    tool_effects = sorted(set(tool_effects) - {"meter", "list", "demo", "info"})
     if page["menu"] != page["effects"] or sorted(page["menu"]) != tool_effects:
         raise Failure(f"the page offers {page['menu']}; host.js has {page['effects']}, "
                       f"the tool {tool_effects}")
