@@ -3,6 +3,7 @@
 // here in 64-bit arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -46,6 +47,7 @@ const int16_t *slice(int s) { return &gEnvBasedDRCCurve_PeakComp[s * kDrcCurveSl
 // ---- A plain restatement of the compressor, in 64-bit arithmetic. ----
 using ondrava_test::high16;
 using ondrava_test::low16;
+using ondrava_test::random_frame;
 using ondrava_test::sat32;
 using ondrava_test::wrap32;
 int64_t rnd(int64_t v) { return high16(sat32(v + 32768)); }
@@ -323,11 +325,8 @@ TEST_F(Compressor, EveryRateAndGainMatchesTheRestatement) {
       // attack and the decay paths and the limiter are exercised.
       for (int frame = 0; frame < 6; ++frame) {
         const int shift = static_cast<int>(rng() % 12);
-        for (int i = 0; i < len; ++i) {
-          int v = static_cast<int16_t>(rng() & 0xFFFF) >> shift;
-          if (rng() % 97 == 0) v = (rng() & 1) ? 32767 : -32768;
-          buf_[static_cast<size_t>(i)] = static_cast<int16_t>(v);
-        }
+        const std::vector<int16_t> in = random_frame(rng, static_cast<size_t>(len), shift);
+        std::copy(in.begin(), in.end(), buf_.begin());
         std::vector<int16_t> want = buf_;
         ref_.frame(want, static_cast<size_t>(len));
         ASSERT_EQ(OndravaCompExe(&block_), 0);

@@ -105,14 +105,9 @@ struct RefCascade {
   }
 };
 
+// Random frames with a full-scale value about every 61st.
 std::vector<int16_t> random_frame(std::mt19937 &rng, size_t len, int shift) {
-  std::vector<int16_t> v(len);
-  for (int16_t &s : v) {
-    int x = static_cast<int16_t>(rng() & 0xFFFF) >> shift;
-    if (rng() % 61 == 0) x = (rng() & 1) ? 32767 : -32768;
-    s = static_cast<int16_t>(x);
-  }
-  return v;
+  return ondrava_test::random_frame(rng, len, shift, 61);
 }
 
 // ---- iir_fixed2 ----

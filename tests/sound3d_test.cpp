@@ -92,13 +92,9 @@ std::vector<int16_t> reversed(const int16_t *taps, int n) {
   return r;
 }
 
+// Random frames with a full-scale value about every 61st.
 Frame random_frame(std::mt19937 &rng, size_t values, int shift) {
-  Frame f(values);
-  for (auto &v : f) {
-    v = int16_t(int16_t(rng() & 0xFFFF) >> shift);
-    if (rng() % 61 == 0) v = (rng() & 1) ? 32767 : -32768;
-  }
-  return f;
+  return ondrava_test::random_frame(rng, values, shift, 61);
 }
 
 struct Member {
