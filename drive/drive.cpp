@@ -1,15 +1,12 @@
 // The driving layer's registry and helpers (drive.h).
 #include "drive.h"
 
-#include <cstring>
+#include "registry.h"
 
 namespace ondrava::drive {
 namespace {
 
-// Filled at load time, before any caller looks; kept in name order.
-constexpr size_t kMaxFamilies = 24;
-const Family *g_families[kMaxFamilies];
-size_t g_count = 0;
+constinit Registry<Family, 24> g_families;
 
 }  // namespace
 
@@ -21,24 +18,11 @@ int rate_code(double hz) {
   return -1;
 }
 
-Registrar::Registrar(const Family &f) {
-  if (g_count == kMaxFamilies) return;
-  size_t at = g_count;
-  while (at > 0 && std::strcmp(g_families[at - 1]->name, f.name) > 0) {
-    g_families[at] = g_families[at - 1];
-    --at;
-  }
-  g_families[at] = &f;
-  ++g_count;
-}
+Registrar::Registrar(const Family &f) { g_families.add(f); }
 
-const Family *family(size_t index) { return index < g_count ? g_families[index] : nullptr; }
+const Family *family(size_t index) { return g_families.at(index); }
 
-const Family *family_named(const char *name) {
-  for (size_t i = 0; i < g_count; ++i)
-    if (std::strcmp(g_families[i]->name, name) == 0) return g_families[i];
-  return nullptr;
-}
+const Family *family_named(const char *name) { return g_families.named(name); }
 
 int max_frame(const Family &f, const double *values) {
   for (const FrameLimit &l : f.frame_limits)

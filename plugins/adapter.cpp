@@ -8,12 +8,13 @@
 #include <iterator>
 #include <new>
 
+#include "registry.h"
+
 namespace ondrava::plugin {
 namespace {
 
-// Registered at load time, before any host call; kept in name order.
-const Family *g_families[kMaxFamilies];
-size_t g_count = 0;
+// Registered at load time, before any host call.
+constinit drive::Registry<Family, kMaxFamilies> g_families;
 
 void rates_text(const drive::Family &f, char *s, size_t n) {
   size_t used = 0;
@@ -33,26 +34,13 @@ inline int16_t sample(const float *channel, uint32_t i) {
 
 }  // namespace
 
-Registrar::Registrar(const Family &f) {
-  if (g_count == kMaxFamilies) return;
-  size_t at = g_count;
-  while (at > 0 && std::strcmp(g_families[at - 1]->name, f.name) > 0) {
-    g_families[at] = g_families[at - 1];
-    --at;
-  }
-  g_families[at] = &f;
-  ++g_count;
-}
+Registrar::Registrar(const Family &f) { g_families.add(f); }
 
-const Family *family(size_t index) { return index < g_count ? g_families[index] : nullptr; }
+const Family *family(size_t index) { return g_families.at(index); }
 
 const drive::Family *driven(const Family &f) { return drive::family_named(f.name); }
 
-const Family *family_named(const char *name) {
-  for (size_t i = 0; i < g_count; ++i)
-    if (std::strcmp(g_families[i]->name, name) == 0) return g_families[i];
-  return nullptr;
-}
+const Family *family_named(const char *name) { return g_families.named(name); }
 
 int rate_code_for(const Family &f, double rate_hz, char *why, size_t why_size) {
   const drive::Family *d = driven(f);

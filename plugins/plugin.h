@@ -80,8 +80,6 @@ struct Registrar {
 
 }  // namespace ondrava::plugin
 
-#define ONDRAVA_PLUGIN_CAT2(a, b) a##b
-#define ONDRAVA_PLUGIN_CAT(a, b) ONDRAVA_PLUGIN_CAT2(a, b)
-#define ONDRAVA_PLUGIN(family)                                                            \
-  static const ::ondrava::plugin::Registrar ONDRAVA_PLUGIN_CAT(ondrava_plugin_registrar_, \
-                                                               __LINE__)(family)
+#define ONDRAVA_PLUGIN(family)                                                           \
+  static const ::ondrava::plugin::Registrar ONDRAVA_DRIVE_CAT(ondrava_plugin_registrar_, \
+                                                              __LINE__)(family)
