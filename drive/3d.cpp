@@ -7,8 +7,13 @@
 namespace ondrava::drive {
 namespace {
 
-constexpr Name kModes[] = {{"widening", 1}, {"dynamic", 2}, {"surround", 3}, {"speaker", 4}};
-constexpr Name kOutputs[] = {{"speaker", 0}, {"earphone", 1}};
+constexpr Name kModes[] = {
+    {"widening", 1, "44-tap cross-feed; on the speaker output it runs as speaker widening"},
+    {"dynamic", 2, "44-tap cross-feed with a late main lobe"},
+    {"surround", 3, "44-tap surround filter, the difference raised by 1.25"},
+    {"speaker", 4, "64-tap speaker widening"}};
+constexpr Name kOutputs[] = {{"speaker", 0, "the phone's loudspeaker"},
+                             {"earphone", 1, "earphones or headphones"}};
 constexpr Setting kSettings[] = {
     {.key = "mode", .min = 1, .max = 4, .def = 1, .names = kModes},
     {.key = "output", .max = 1, .def = 1, .names = kOutputs},

@@ -15,8 +15,21 @@ constexpr int kDeviceSettings = 3;  // the preset's value for the device setting
 constexpr int kMixed = 2;
 constexpr int kPresetGain = 25000;  // what both presets set, 0.763
 
-constexpr Name kPresets[] = {{"deep", 1}, {"upper", 2}};
-constexpr Name kDevices[] = {{"earphone", 0}, {"speaker", 1}, {"mixed", kMixed}};
+// Frequencies as at 44100 Hz, the rate the filters are tuned for.
+constexpr Name kPresets[] = {
+    {"deep", 1, "mixed, profile 1: bands at 60, 90 and 120 Hz; gain 0.76"},
+    {"upper", 2,
+     "mixed, profile 2: bands at 390, 585 and 775 Hz, for speakers without deep bass; gain 0.76"}};
+constexpr Name kDevices[] = {
+    {"earphone", 0,
+     "profiles 0-3: the band below 186, 300, 480 or 750 Hz becomes the bass below 62, 100, 160 "
+     "or 250 Hz"},
+    {"speaker", 1,
+     "profiles 0-3: the band below 750, 960, 1200 or 1500 Hz becomes a band around 433, 554, 693 "
+     "or 867 Hz"},
+    {"mixed", kMixed,
+     "profiles 0-4: half the band below 120, 180, 1200, 1500 or 1800 Hz becomes three bands at "
+     "1 : 1.5 : 2 from 40, 60, 390, 485 or 585 Hz"}};
 constexpr Setting kSettings[] = {
     {.key = "preset",
      .min = 1,

@@ -6,7 +6,8 @@
 //
 // A family here is what a host needs to know and do to run an effect:
 //   - the rates it takes, the frames it takes, its settings with their
-//     ranges, defaults and value names (one Setting per value a host sets);
+//     ranges, defaults and value names, and a few words on each named value
+//     (one Setting per value a host sets);
 //   - a Driver that makes the library's calls in the module's order: start()
 //     (Init and the whole configuration for a stream), configure() (new
 //     settings between two frames, as a host changes them while the music
@@ -40,10 +41,13 @@ inline constexpr std::span<const int> kRatesTo16000{kRatesHz, 6};
 // The library's code for `hz`, or -1.
 int rate_code(double hz);
 
-// A named value of a setting.
+// A named value of a setting, and a few words on what it does for the
+// tool's --list and the page (none where the tool works them out, as the
+// equalizer's presets' band gains).
 struct Name {
   const char *name;
   int number;
+  const char *about = nullptr;
 };
 
 // One value a host sets. Settings with the same key are the values of one

@@ -7,7 +7,8 @@
 namespace ondrava::drive {
 namespace {
 
-constexpr Name kOutputs[] = {{"speaker", 0}, {"earphone", 1}};
+constexpr Name kOutputs[] = {{"speaker", 0, "the phone's loudspeaker: the input passes unchanged"},
+                             {"earphone", 1, "earphones or headphones"}};
 constexpr Setting kSettings[] = {{.key = "output", .max = 1, .def = 1, .names = kOutputs}};
 
 constexpr Module kModule{.init = OndravaExtInit,

@@ -1,9 +1,8 @@
 // Writes the audition page's lists of the effect families (web/families.js)
-// from the driving layer: the rates, the frames, the settings and the meter's
-// band edges that web/host.js mirrors. The page runs in a browser, where no native program
-// runs, so the file is committed and a test checks that this program still
-// writes it.
-// output: web/families.js
+// from the driving layer: the rates, the frames, the settings (with the words
+// on each named value) and the meter's band edges that web/host.js mirrors. The page runs in a
+// browser, where no native program runs, so the file is committed and a test checks that this
+// program still writes it. output: web/families.js
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,7 +26,15 @@ std::string list(std::span<const int> v) {
   return s + "]";
 }
 
-std::string quoted(const char *s) { return std::string("'") + s + "'"; }
+// A JavaScript string.
+std::string quoted(const char *s) {
+  std::string q = "'";
+  for (; *s != '\0'; ++s) {
+    if (*s == '\'' || *s == '\\') q += '\\';
+    q += *s;
+  }
+  return q + "'";
+}
 
 // The name of value `v` of a named setting.
 std::string name_of(const Setting &s, double v) {
@@ -56,6 +63,13 @@ std::string setting(std::span<const Setting> all, size_t &k) {
     o += "], first: " + std::to_string(s.names[0].number);
     if (s.other != nullptr) o += ", other: " + quoted(s.other);
     o += ", default: " + quoted(name_of(s, s.def).c_str());
+    if (s.names[0].about != nullptr) {
+      o += ",\n       explain: {";
+      for (size_t i = 0; i < s.names.size(); ++i)
+        o += std::string(i ? ",\n                 " : "") + quoted(s.names[i].name) + ": " +
+             quoted(s.names[i].about);
+      o += "}";
+    }
   } else {
     o += ", min: " + number(s.min) + ", max: " + number(s.max);
     if (s.real) o += ", real: true";

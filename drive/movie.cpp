@@ -8,7 +8,13 @@ namespace ondrava::drive {
 namespace {
 
 constexpr int kUpdownmix = 1;
-constexpr Name kOutputs[] = {{"widening", 0}, {"updownmix", kUpdownmix}};
+constexpr Name kOutputs[] = {
+    {"widening", 0,
+     "64-tap loudspeaker widening, 45 sample pairs late (0.94 ms at 48000 Hz); frames up to "
+     "8192"},
+    {"updownmix", kUpdownmix,
+     "front, centre and 15 ms surround paths, with deep bass near 58 and 87 Hz (at 8000 Hz: "
+     "82.75 ms, 10.5 and 15.8 Hz); frames up to 2304"}};
 constexpr Setting kSettings[] = {{.key = "output", .max = 1, .def = 1, .names = kOutputs}};
 constexpr FrameLimit kLimits[] = {{.setting = 0, .value = kUpdownmix, .max_frame = 2304}};
 

@@ -7,7 +7,10 @@
 namespace ondrava::drive {
 namespace {
 
-constexpr Name kRooms[] = {{"small", 1}, {"medium", 2}, {"large", 3}};
+constexpr Name kRooms[] = {
+    {"small", 1, "about 0.6 s of decay (0.7 s at 44100 Hz); dry 1.0, wet 0.7"},
+    {"medium", 2, "about 0.9 s (1.0 s at 44100 Hz); dry 0.8, wet 0.9"},
+    {"large", 3, "about 1.3 s; dry 0.7, wet 1.0"}};
 constexpr Setting kSettings[] = {{.key = "room", .min = 1, .max = 3, .def = 2, .names = kRooms}};
 
 constexpr Module kModule{.init = OndravaREVERBInit,

@@ -1,15 +1,16 @@
 // The audition page's host: drives libondrava.wasm exactly as ondrava-fx
-// drives the native library (tools/ondrava-fx/fx_*.cpp): init and
+// drives the native library (through drive/*.cpp): init and
 // configuration when an effect starts, then one call per frame. The same
 // code runs in the AudioWorklet (live playback, where settings change
 // between frames) and on the page (the WAV download, from a fresh module as
 // a fresh run of the tool), so both give the tool's samples.
 //
 // Effects and settings carry the tool's names; commandWords() gives the
-// ondrava-fx command line for a choice of settings. The rates, the frames and
-// the settings' ranges, defaults and names are the driving layer's, from
-// families.js; what is written here is how the page offers and explains them
-// and the library calls, which mirror the driving layer's (drive/*.cpp).
+// ondrava-fx command line for a choice of settings. The rates, the frames,
+// the settings' ranges, defaults and names and the words on each named value
+// are the driving layer's, from families.js; what is written here is how the
+// page offers and explains the settings and the library calls, which mirror
+// the driving layer's (drive/*.cpp).
 
 import {FAMILIES, RATES_HZ} from './families.js';
 
@@ -33,16 +34,16 @@ const MAX_FRAME = 8192; // the largest the page offers; every effect takes it
 // `explain` what each choice does, in the words of the tool's --help and
 // --list.
 
-// The setting `key` of family `name` as families.js gives it, with the
-// page's own fields.
+// The setting `key` of family `name` as families.js gives it (with the words
+// on each named value, the tool's --list), with the page's own fields.
 function setting(name, key, own) {
   const f = FAMILIES[name].settings.find((g) => g.key === key);
   if (!f) throw new Error(`the driving layer's ${name} has no setting ${key}`);
-  const {choices, first, min, max, count} = f;
-  const taken = choices ? {choices, first} : {min, max, ...(count ? {count} : {})};
+  const {choices, first, explain, min, max, count} = f;
+  const taken = choices ? {choices, first, ...(explain ? {explain} : {})}
+                        : {min, max, ...(count ? {count} : {})};
   return {key, option: `--${key}`, ...taken, default: f.default, ...own};
 }
-const OUTPUT_EXPLAIN = {speaker: 'the phone\'s loudspeaker', earphone: 'earphones or headphones'};
 
 function choice(field, s) {
   return field.first + field.choices.indexOf(s[field.key]);
@@ -114,15 +115,8 @@ export const EFFECTS = {
   '3d': {
     about: 'sound stage: widening, dynamic, surround, speaker widening',
     settings: [
-      setting('3d', 'mode', {
-       about: 'sound mode',
-       explain: {
-         widening: '44-tap cross-feed; on the speaker output it runs as speaker widening',
-         dynamic: '44-tap cross-feed with a late main lobe',
-         surround: '44-tap surround filter, the difference raised by 1.25',
-         speaker: '64-tap speaker widening',
-       }}),
-      setting('3d', 'output', {about: 'output the sound is tuned for', explain: OUTPUT_EXPLAIN}),
+      setting('3d', 'mode', {about: 'sound mode'}),
+      setting('3d', 'output', {about: 'output the sound is tuned for'}),
     ],
     start(h, s) {
       h.x.Ondrava3DInit();
@@ -139,13 +133,7 @@ export const EFFECTS = {
   },
   reverb: {
     about: 'room reverb, three room sizes',
-    settings: [setting('reverb', 'room', {
-                about: 'room size',
-                explain: {
-                  small: 'about 0.6 s of decay (0.7 s at 44100 Hz); dry 1.0, wet 0.7',
-                  medium: 'about 0.9 s (1.0 s at 44100 Hz); dry 0.8, wet 0.9',
-                  large: 'about 1.3 s; dry 0.7, wet 1.0',
-                }})],
+    settings: [setting('reverb', 'room', {about: 'room size'})],
     start(h, s) {
       h.x.OndravaREVERBInit();
       this.configure(h, s);
@@ -168,23 +156,10 @@ export const EFFECTS = {
        explain: {preset: 'one of the two presets',
                  device: 'a device mode, profile and gain of your choice'}},
       setting('bass', 'preset', {
-       when: (s) => s.by === 'preset', about: 'preset',
-       explain: {
-         deep: 'mixed, profile 1: bands at 60, 90 and 120 Hz; gain 0.76',
-         upper: 'mixed, profile 2: bands at 390, 585 and 775 Hz, for speakers without deep bass; ' +
-                'gain 0.76',
-       }}),
+       when: (s) => s.by === 'preset', about: 'preset'}),
       setting('bass', 'device', {
        when: (s) => s.by === 'device',
-       about: 'device mode, instead of a preset: earphone, speaker (a small loudspeaker) or mixed',
-       explain: {
-         earphone: 'profiles 0-3: the band below 186, 300, 480 or 750 Hz becomes the bass below ' +
-                   '62, 100, 160 or 250 Hz',
-         speaker: 'profiles 0-3: the band below 750, 960, 1200 or 1500 Hz becomes a band around ' +
-                  '433, 554, 693 or 867 Hz',
-         mixed: 'profiles 0-4: half the band below 120, 180, 1200, 1500 or 1800 Hz becomes three ' +
-                'bands at 1 : 1.5 : 2 from 40, 60, 390, 485 or 585 Hz',
-       }}),
+       about: 'device mode, instead of a preset: earphone, speaker (a small loudspeaker) or mixed'}),
       // Earphone and speaker have profiles 0 to 3, as the tool takes them.
       setting('bass', 'profile', {
        max: (s) => (s.device === 'mixed' ? 4 : 3), when: (s) => s.by === 'device',
@@ -236,10 +211,7 @@ export const EFFECTS = {
   },
   externalize: {
     about: 'externalization for earphones: a small room and cross-feed widening',
-    settings: [setting('externalize', 'output', {
-                about: 'output the sound is tuned for',
-                explain: {...OUTPUT_EXPLAIN,
-                          speaker: 'the phone\'s loudspeaker: the input passes unchanged'}})],
+    settings: [setting('externalize', 'output', {about: 'output the sound is tuned for'})],
     start(h, s) {
       h.x.OndravaExtInit();
       this.configure(h, s);
@@ -254,14 +226,7 @@ export const EFFECTS = {
   },
   movie: {
     about: 'movie mode: up/down-mix with deep bass, or speaker widening',
-    settings: [setting('movie', 'output', {
-                about: 'output mode',
-                explain: {
-                  widening: '64-tap loudspeaker widening, 45 sample pairs late (0.94 ms at ' +
-                            '48000 Hz); frames up to 8192',
-                  updownmix: 'front, centre and 15 ms surround paths, with deep bass near 58 and ' +
-                             '87 Hz (at 8000 Hz: 82.75 ms, 10.5 and 15.8 Hz); frames up to 2304',
-                }})],
+    settings: [setting('movie', 'output', {about: 'output mode'})],
     start(h, s) {
       h.x.OndravaVLMVInit();
       this.configure(h, s);

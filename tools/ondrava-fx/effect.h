@@ -178,10 +178,9 @@ class Driven : public Effect {
 
   const ondrava::drive::Setting &setting(const char *key, int index = 0) const;
   int whole_default(const char *key) const;
-  // The list of a named setting for its option "--<key>", with `about` for
-  // each of its names in order.
-  NamedList named(const char *key, const std::string &title,
-                  const std::vector<std::string> &about) const;
+  // The list of a named setting for its option "--<key>", each name with the
+  // driving layer's words on it.
+  NamedList named(const char *key, const std::string &title) const;
   // Options for a whole, a real, or all `count` values of a setting.
   CLI::Option *add(CLI::App &cmd, const char *key, int &value, const std::string &what,
                    const std::string &unit, const std::string &help) const;

@@ -110,13 +110,8 @@ class Sound3DEffect : public fx::Driven {
   }
 
  private:
-  const fx::NamedList modes_ =
-      named("mode", "sound modes",
-            {"44-tap cross-feed; on the speaker output it runs as speaker widening",
-             "44-tap cross-feed with a late main lobe",
-             "44-tap surround filter, the difference raised by 1.25", "64-tap speaker widening"});
-  const fx::NamedList outputs_ =
-      named("output", "outputs", {"the phone's loudspeaker", "earphones or headphones"});
+  const fx::NamedList modes_ = named("mode", "sound modes");
+  const fx::NamedList outputs_ = named("output", "outputs");
   int mode_ = whole_default("mode");
   int output_ = whole_default("output");
   bool print_ = false;

@@ -63,20 +63,8 @@ class BassEffect : public fx::Driven {
   }
 
  private:
-  // Frequencies as at 44100 Hz, the rate the filters are tuned for.
-  const fx::NamedList presets_ =
-      named("preset", "presets",
-            {"mixed, profile 1: bands at 60, 90 and 120 Hz; gain 0.76",
-             "mixed, profile 2: bands at 390, 585 and 775 Hz, for speakers without deep bass; gain "
-             "0.76"});
-  const fx::NamedList devices_ = named(
-      "device", "device modes",
-      {"profiles 0-3: the band below 186, 300, 480 or 750 Hz becomes the bass below 62, 100, 160 "
-       "or 250 Hz",
-       "profiles 0-3: the band below 750, 960, 1200 or 1500 Hz becomes a band around 433, 554, "
-       "693 or 867 Hz",
-       "profiles 0-4: half the band below 120, 180, 1200, 1500 or 1800 Hz becomes three bands "
-       "at 1 : 1.5 : 2 from 40, 60, 390, 485 or 585 Hz"});
+  const fx::NamedList presets_ = named("preset", "presets");
+  const fx::NamedList devices_ = named("device", "device modes");
   int preset_ = whole_default("preset");
   int device_ = whole_default("device");
   int profile_ = whole_default("profile");

@@ -95,7 +95,7 @@ class EqEffect : public fx::Driven {
 
  private:
   // Named after the shape of their curves (--list shows the band gains).
-  const fx::NamedList presets_ = named("preset", "presets", {});
+  const fx::NamedList presets_ = named("preset", "presets");
   int preset_ = whole_default("preset");
   std::vector<int> gains_;
   int output_path_ = whole_default("output-path");

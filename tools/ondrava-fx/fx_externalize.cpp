@@ -44,9 +44,7 @@ class ExternalizeEffect : public fx::Driven {
   }
 
  private:
-  const fx::NamedList outputs_ =
-      named("output", "outputs",
-            {"the phone's loudspeaker: the input passes unchanged", "earphones or headphones"});
+  const fx::NamedList outputs_ = named("output", "outputs");
   int output_ = whole_default("output");
   double tail_ = 0;
 };

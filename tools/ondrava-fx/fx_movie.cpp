@@ -36,12 +36,7 @@ class MovieEffect : public fx::Driven {
   }
 
  private:
-  const fx::NamedList outputs_ =
-      named("output", "outputs",
-            {"64-tap loudspeaker widening, 45 sample pairs late (0.94 ms at 48000 Hz); frames up "
-             "to 8192",
-             "front, centre and 15 ms surround paths, with deep bass near 58 and 87 Hz (at 8000 "
-             "Hz: 82.75 ms, 10.5 and 15.8 Hz); frames up to 2304"});
+  const fx::NamedList outputs_ = named("output", "outputs");
   int output_ = whole_default("output");
 };
 

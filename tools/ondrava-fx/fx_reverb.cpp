@@ -38,10 +38,7 @@ class ReverbEffect : public fx::Driven {
   }
 
  private:
-  const fx::NamedList rooms_ =
-      named("room", "rooms",
-            {"about 0.6 s of decay (0.7 s at 44100 Hz); dry 1.0, wet 0.7",
-             "about 0.9 s (1.0 s at 44100 Hz); dry 0.8, wet 0.9", "about 1.3 s; dry 0.7, wet 1.0"});
+  const fx::NamedList rooms_ = named("room", "rooms");
   int room_ = whole_default("room");
   double tail_ = 0;
 };

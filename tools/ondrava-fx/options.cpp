@@ -163,12 +163,10 @@ const ondrava::drive::Setting &Driven::setting(const char *key, int index) const
 
 int Driven::whole_default(const char *key) const { return static_cast<int>(setting(key).def); }
 
-NamedList Driven::named(const char *key, const std::string &title,
-                        const std::vector<std::string> &about) const {
+NamedList Driven::named(const char *key, const std::string &title) const {
   const auto &s = setting(key);
   NamedList list{std::string("--") + key, title, {}};
-  for (size_t i = 0; i < s.names.size(); ++i)
-    list.values.push_back({s.names[i].name, s.names[i].number, i < about.size() ? about[i] : ""});
+  for (const auto &n : s.names) list.values.push_back({n.name, n.number, n.about ? n.about : ""});
   return list;
 }
 
