@@ -3,12 +3,12 @@
 // runs (fast:1), and the module's whole frame (halving, filter, compressor)
 // per mode.
 #include <benchmark/benchmark.h>
+#include <ondrava/Ondrava3DSound_arm9e.h>
+#include <ondrava/ondrava3dsound.h>
 
 #include <vector>
 
-#include "Ondrava3DSound_arm9e.h"
 #include "bench_signal.h"
-#include "ondrava3dsound.h"
 
 namespace {
 

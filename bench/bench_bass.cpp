@@ -2,12 +2,12 @@
 // frame, and the module's whole frame (in-place halving, kernel, compressor)
 // per device mode, at 48 kHz.
 #include <benchmark/benchmark.h>
+#include <ondrava/OndravaBE.h>
+#include <ondrava/OndravaBE_arm9e.h>
+#include <ondrava/bass_enhancement_alg.h>
 
 #include <vector>
 
-#include "OndravaBE.h"
-#include "OndravaBE_arm9e.h"
-#include "bass_enhancement_alg.h"
 #include "bench_signal.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // (halving, variant, compressor) with the full variant at 44100 Hz and the
 // light one at 48000 Hz.
 #include <benchmark/benchmark.h>
+#include <ondrava/MC_arm9e.h>
+#include <ondrava/MusicClarity.h>
+#include <ondrava/OndravaMusicClarity.h>
 
 #include <vector>
 
-#include "MC_arm9e.h"
-#include "MusicClarity.h"
-#include "OndravaMusicClarity.h"
 #include "bench_signal.h"
 
 namespace {

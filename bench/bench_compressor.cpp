@@ -2,15 +2,15 @@
 // whole frame, and each of its two passes in the portable form (fast:0) and
 // the fastest form the processor runs (fast:1).
 #include <benchmark/benchmark.h>
+#include <ondrava/compx1.h>
+#include <ondrava/ondravacomp.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "bench_signal.h"
-#include "compx1.h"
 #include "compx1_curve.h"
-#include "ondravacomp.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // in the portable form (fast:0) and the fastest form the processor runs
 // (fast:1).
 #include <benchmark/benchmark.h>
+#include <ondrava/flange.h>
+#include <ondrava/tremolo.h>
+#include <ondrava/vibrato.h>
+#include <ondrava/whawha.h>
 
 #include "bench_signal.h"
-#include "flange.h"
-#include "tremolo.h"
-#include "vibrato.h"
-#include "whawha.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // and one section alone (iir_fixed2), the kernels in the portable form
 // (fast:0) and the fastest form the processor runs (fast:1).
 #include <benchmark/benchmark.h>
+#include <ondrava/eq8_arm9e.h>
+#include <ondrava/ondravaeq8.h>
 
 #include "bench_signal.h"
-#include "eq8_arm9e.h"
 #include "eq8_biquad.h"
 #include "eq_tables.h"
-#include "ondravaeq8.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // (halving and reverb copy, -3 dB and 64-tap filter, compressor), and each
 // stage on its own, beside the reverb and 3D sound benchmarks.
 #include <benchmark/benchmark.h>
+#include <ondrava/OndravaReverb_Ext.h>
+#include <ondrava/ondrava3dsound_Ext.h>
+#include <ondrava/ondravaExt.h>
 
 #include <vector>
 
-#include "OndravaReverb_Ext.h"
 #include "bench_signal.h"
-#include "ondrava3dsound_Ext.h"
-#include "ondravaExt.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // (up/down-mix with deep bass, and widening), the up/down-mix and deep-bass
 // paths on their own, and the up/down-mix kernels, over 1024-pair frames.
 #include <benchmark/benchmark.h>
+#include <ondrava/OndravaVLMV.h>
+#include <ondrava/OndravaVLMV_arm9e.h>
+#include <ondrava/updownmix.h>
+#include <ondrava/woofermix.h>
 
 #include <vector>
 
-#include "OndravaVLMV.h"
-#include "OndravaVLMV_arm9e.h"
 #include "bench_signal.h"
-#include "updownmix.h"
-#include "woofermix.h"
 
 namespace {
 

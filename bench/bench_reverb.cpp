@@ -3,12 +3,12 @@
 // processor runs (fast:1), and the module's whole frame (halving, network,
 // compressor), in the largest room at 48 kHz.
 #include <benchmark/benchmark.h>
+#include <ondrava/OndravaReverbFunc.h>
+#include <ondrava/OndravaReverb_New.h>
+#include <ondrava/reverb_new_arm9e.h>
 
-#include "OndravaReverbFunc.h"
-#include "OndravaReverb_New.h"
 #include "bench_signal.h"
 #include "reverb_network.h"
-#include "reverb_new_arm9e.h"
 
 namespace {
 

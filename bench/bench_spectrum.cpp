@@ -4,12 +4,12 @@
 // (mono mix, levels, animation). Each iteration is one call; the counter
 // gives calls per second.
 #include <benchmark/benchmark.h>
+#include <ondrava/glm.h>
+#include <ondrava/ondravaglm.h>
 
 #include <vector>
 
 #include "bench_signal.h"
-#include "glm.h"
-#include "ondravaglm.h"
 
 namespace {
 

@@ -2,13 +2,14 @@
 // (null buffers, odd, zero, negative and oversized lengths, unknown modes,
 // output types and rate codes) between frames, each frame in a buffer of the
 // length the module was told; and the kernels and set-up called directly.
+#include <ondrava/Ondrava3DSound_arm9e.h>
+#include <ondrava/Ondrava3DSound_wide.h>
+#include <ondrava/ondrava3dsound.h>
+
 #include <cstdint>
 #include <vector>
 
-#include "Ondrava3DSound_arm9e.h"
-#include "Ondrava3DSound_wide.h"
 #include "fuzz_registry.h"
-#include "ondrava3dsound.h"
 
 namespace {
 

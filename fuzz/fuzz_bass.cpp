@@ -4,12 +4,13 @@
 // mapping functions and kernels called directly on a block of the script's
 // own. Every frame runs in buffers of the length the module was told; the
 // module never holds buffers of an earlier input.
+#include <ondrava/OndravaBE.h>
+#include <ondrava/OndravaBE_arm9e.h>
+#include <ondrava/bass_enhancement_alg.h>
+
 #include <cstdint>
 #include <vector>
 
-#include "OndravaBE.h"
-#include "OndravaBE_arm9e.h"
-#include "bass_enhancement_alg.h"
 #include "fuzz_registry.h"
 
 namespace {

@@ -6,15 +6,16 @@
 // until the script ends, and a frame runs only while the buffers the module
 // holds are at least as long as its frame length (a host that breaks that
 // breaks its own memory); an unconfigured module is called freely.
+#include <ondrava/MC_arm9e.h>
+#include <ondrava/MusicClarity.h>
+#include <ondrava/OndravaMusicClarity.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "MC_arm9e.h"
-#include "MusicClarity.h"
-#include "OndravaMusicClarity.h"
 #include "clarity_state.h"
 #include "fuzz_registry.h"
 

@@ -1,11 +1,12 @@
 // Fuzz script of the compressor family: configuration calls with any values
 // (null block and buffer, odd, zero and negative lengths, unknown rate codes
 // and out-gains) between frames, each frame in a buffer of its exact size.
+#include <ondrava/ondravacomp.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_registry.h"
-#include "ondravacomp.h"
 
 namespace {
 

@@ -4,15 +4,16 @@
 // negative lengths, the exported LFO state and write positions set to any
 // value, and direct calls of the kernels on the library's own delay lines.
 // Frames run in buffers of their exact size, in place now and then.
+#include <ondrava/flange.h>
+#include <ondrava/fxbox_arm9e.h>
+#include <ondrava/tremolo.h>
+#include <ondrava/vibrato.h>
+#include <ondrava/whawha.h>
+
 #include <cstdint>
 #include <vector>
 
-#include "flange.h"
 #include "fuzz_registry.h"
-#include "fxbox_arm9e.h"
-#include "tremolo.h"
-#include "vibrato.h"
-#include "whawha.h"
 
 namespace {
 

@@ -3,14 +3,15 @@
 // outside the range, null blocks, buffers and gain arrays, odd, zero and
 // negative lengths) between frames. The frame buffers always hold at least the
 // configured length; input and output are sometimes the same buffer.
+#include <ondrava/eq8_arm9e.h>
+#include <ondrava/ondrava_mod.h>
+#include <ondrava/ondravaeq8.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "eq8_arm9e.h"
 #include "fuzz_registry.h"
-#include "ondrava_mod.h"
-#include "ondravaeq8.h"
 
 namespace {
 

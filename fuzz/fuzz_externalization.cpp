@@ -7,19 +7,20 @@
 // their originals run side by side. Every buffer a stage may hold is one of
 // two static buffers as long as any 16-bit frame length, so a stored pointer
 // is never left dangling and no length a stage is told runs past it.
+#include <ondrava/OndravaReverbFunc_Ext.h>
+#include <ondrava/OndravaReverb_Ext.h>
+#include <ondrava/OndravaReverb_New.h>
+#include <ondrava/ondrava3dsound.h>
+#include <ondrava/ondrava3dsound_Ext.h>
+#include <ondrava/ondrava3dsound_Ext_arm9e.h>
+#include <ondrava/ondrava3dsound_Ext_wide.h>
+#include <ondrava/ondravaExt.h>
+#include <ondrava/reverb_Ext_arm9e.h>
+
 #include <cstdint>
 #include <vector>
 
-#include "OndravaReverbFunc_Ext.h"
-#include "OndravaReverb_Ext.h"
-#include "OndravaReverb_New.h"
 #include "fuzz_registry.h"
-#include "ondrava3dsound.h"
-#include "ondrava3dsound_Ext.h"
-#include "ondrava3dsound_Ext_arm9e.h"
-#include "ondrava3dsound_Ext_wide.h"
-#include "ondravaExt.h"
-#include "reverb_Ext_arm9e.h"
 #include "reverb_ext_state.h"
 
 namespace {

@@ -4,15 +4,16 @@
 // frames, each frame in buffers of the length the module was told; and every
 // exported routine called directly, with records of its own and with buffers
 // of the sizes the routine's contract names.
+#include <ondrava/OndravaVLMV.h>
+#include <ondrava/OndravaVLMV_arm9e.h>
+#include <ondrava/updownmix.h>
+#include <ondrava/woofermix.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "OndravaVLMV.h"
-#include "OndravaVLMV_arm9e.h"
 #include "fuzz_registry.h"
-#include "updownmix.h"
-#include "woofermix.h"
 
 namespace {
 

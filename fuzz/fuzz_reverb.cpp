@@ -3,14 +3,15 @@
 // and rate changes, bypass and back, repeated frames, and direct calls of the
 // set-up and the kernel. Every frame runs in buffers of its exact size; the
 // module never holds buffers of an earlier input.
+#include <ondrava/OndravaReverbFunc.h>
+#include <ondrava/OndravaReverb_New.h>
+#include <ondrava/reverb_new_arm9e.h>
+
 #include <cstdint>
 #include <vector>
 
-#include "OndravaReverbFunc.h"
-#include "OndravaReverb_New.h"
 #include "fuzz_registry.h"
 #include "reverb_network.h"
-#include "reverb_new_arm9e.h"
 
 namespace {
 

@@ -3,12 +3,13 @@
 // counts and edges a host might corrupt), and direct calls of the FFT and of
 // the band levels with arbitrary band tables. Every buffer is of its exact
 // size: 512 values for the meter, 256 for the analysis.
+#include <ondrava/glm.h>
+#include <ondrava/ondravaglm.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_registry.h"
-#include "glm.h"
-#include "ondravaglm.h"
 
 namespace {
 

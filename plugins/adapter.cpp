@@ -8,22 +8,15 @@
 #include <iterator>
 #include <new>
 
+#include "registry.h"
+
 namespace ondrava::plugin {
 namespace {
 
-// Registered at load time, before any host call; kept in name order.
-const Family *g_families[kMaxFamilies];
-size_t g_count = 0;
+// Registered at load time, before any host call.
+constinit drive::Registry<Family, kMaxFamilies> g_families;
 
-int library_rate_code(double hz) {
-  // The library's codes, in code order.
-  static constexpr int kRates[] = {48000, 44100, 32000, 24000, 22050, 16000, 8000};
-  for (int i = 0; i < static_cast<int>(std::size(kRates)); ++i)
-    if (hz == kRates[i]) return i;
-  return -1;
-}
-
-void rates_text(const Family &f, char *s, size_t n) {
+void rates_text(const drive::Family &f, char *s, size_t n) {
   size_t used = 0;
   s[0] = '\0';
   for (size_t i = 0; i < f.rates_hz.size() && used < n; ++i) {
@@ -41,31 +34,26 @@ inline int16_t sample(const float *channel, uint32_t i) {
 
 }  // namespace
 
-Registrar::Registrar(const Family &f) {
-  if (g_count == kMaxFamilies) return;
-  size_t at = g_count;
-  while (at > 0 && std::strcmp(g_families[at - 1]->name, f.name) > 0) {
-    g_families[at] = g_families[at - 1];
-    --at;
-  }
-  g_families[at] = &f;
-  ++g_count;
-}
+Registrar::Registrar(const Family &f) { g_families.add(f); }
 
-const Family *family(size_t index) { return index < g_count ? g_families[index] : nullptr; }
+const Family *family(size_t index) { return g_families.at(index); }
 
-const Family *family_named(const char *name) {
-  for (size_t i = 0; i < g_count; ++i)
-    if (std::strcmp(g_families[i]->name, name) == 0) return g_families[i];
-  return nullptr;
-}
+const drive::Family *driven(const Family &f) { return drive::family_named(f.name); }
+
+const Family *family_named(const char *name) { return g_families.named(name); }
 
 int rate_code_for(const Family &f, double rate_hz, char *why, size_t why_size) {
-  const int code = library_rate_code(rate_hz);
-  if (code >= 0 && std::find(f.rates_hz.begin(), f.rates_hz.end(), rate_hz) != f.rates_hz.end())
+  const drive::Family *d = driven(f);
+  if (d == nullptr) {
+    std::snprintf(why, why_size, "ondrava %s: no such family in this module", f.name);
+    errno = ENOENT;
+    return -1;
+  }
+  const int code = drive::rate_code(rate_hz);
+  if (code >= 0 && std::find(d->rates_hz.begin(), d->rates_hz.end(), rate_hz) != d->rates_hz.end())
     return code;
   char rates[128];
-  rates_text(f, rates, sizeof rates);
+  rates_text(*d, rates, sizeof rates);
   std::snprintf(why, why_size, "ondrava %s: %g Hz: the %s plugin takes %s Hz", f.name, rate_hz,
                 f.name, rates);
   errno = EINVAL;
@@ -75,10 +63,10 @@ int rate_code_for(const Family &f, double rate_hz, char *why, size_t why_size) {
 Instance *Instance::create(const Family &f, double rate_hz, char *why, size_t why_size) {
   const int code = rate_code_for(f, rate_hz, why, why_size);
   if (code < 0) return nullptr;
-  auto *self = new (std::nothrow) Instance(f, static_cast<int>(rate_hz), code);
-  if (self == nullptr || self->ports_ == nullptr || self->settings_ == nullptr ||
-      self->in_ == nullptr || self->out_ == nullptr || self->dry_ == nullptr ||
-      self->values_ == nullptr) {
+  auto *self = new (std::nothrow) Instance(f, *driven(f), static_cast<int>(rate_hz), code);
+  if (self == nullptr || self->driver_ == nullptr || self->ports_ == nullptr ||
+      self->settings_ == nullptr || self->in_ == nullptr || self->out_ == nullptr ||
+      self->dry_ == nullptr || self->values_ == nullptr) {
     delete self;
     std::snprintf(why, why_size, "ondrava %s: out of memory", f.name);
     errno = ENOMEM;
@@ -87,21 +75,28 @@ Instance *Instance::create(const Family &f, double rate_hz, char *why, size_t wh
   return self;
 }
 
-Instance::Instance(const Family &f, int rate_hz, int rate_code)
+Instance::Instance(const Family &f, const drive::Family &d, int rate_hz, int rate_code)
     : family_(f),
-      stream_{rate_code, f.frame},
-      pairs_(static_cast<uint32_t>(f.frame / 2)),
-      hop_(f.readings > 0 ? static_cast<uint32_t>(rate_hz / f.readings) : 0),
+      driven_(d),
+      driver_(d.make()),
+      stream_{rate_hz, rate_code, d.default_frame},
+      pairs_(static_cast<uint32_t>(d.default_frame / 2)),
+      hop_(d.meter != nullptr ? static_cast<uint32_t>(rate_hz / d.meter->readings) : 0),
       ports_(new (std::nothrow) float *[port_count(f)]()),
-      settings_(new (std::nothrow) double[f.controls.size() + 1]()),
-      in_(new (std::nothrow) int16_t[static_cast<size_t>(f.frame)]),
-      out_(new (std::nothrow) int16_t[static_cast<size_t>(f.frame)]),
-      dry_(new (std::nothrow) int16_t[static_cast<size_t>(f.frame)]),
-      values_(new (std::nothrow) int16_t[f.meters.size() + 1]) {
+      settings_(new (std::nothrow) double[d.settings.size() + 1]()),
+      in_(new (std::nothrow) int16_t[static_cast<size_t>(d.default_frame)]),
+      out_(new (std::nothrow) int16_t[static_cast<size_t>(d.default_frame)]),
+      dry_(new (std::nothrow) int16_t[static_cast<size_t>(d.default_frame)]),
+      // Room for the readings even where the ports are fewer (the description
+      // writer refuses that).
+      values_(new (std::nothrow)
+                  int16_t[f.meters.size() +
+                          (d.meter != nullptr ? static_cast<size_t>(d.meter->outputs) : 0) + 1]) {
   activate();
 }
 
 Instance::~Instance() {
+  delete driver_;
   delete[] ports_;
   delete[] settings_;
   delete[] in_;
@@ -118,7 +113,7 @@ void Instance::activate() {
   pos_ = 0;
   started_ = false;
   fresh_ = true;
-  const auto frame = static_cast<size_t>(family_.frame);
+  const auto frame = static_cast<size_t>(stream_.frame);
   for (int16_t *b : {in_, out_, dry_})
     if (b != nullptr) std::fill_n(b, frame, int16_t{0});
   if (values_ != nullptr) std::fill_n(values_, family_.meters.size() + 1, int16_t{0});
@@ -126,17 +121,11 @@ void Instance::activate() {
 
 bool Instance::read_settings() {
   bool changed = false;
-  for (size_t k = 0; k < family_.controls.size(); ++k) {
-    const Control &c = family_.controls[k];
+  for (size_t k = 0; k < driven_.settings.size(); ++k) {
+    const drive::Setting &setting = driven_.settings[k];
     const float *port = ports_[kFirstControl + k];
-    const double v = port != nullptr ? static_cast<double>(*port) : c.def;
-    double s = c.def;
-    if (v <= c.min)
-      s = c.min;
-    else if (v >= c.max)
-      s = c.max;
-    else if (v == v)
-      s = c.real ? v : round_half_away(v);
+    const double s =
+        port != nullptr ? drive::held(setting, static_cast<double>(*port)) : setting.def;
     changed = changed || s != settings_[k];
     settings_[k] = s;
   }
@@ -152,18 +141,18 @@ bool Instance::switched_on() const {
 void Instance::run_frame() {
   const bool changed = read_settings();
   if (!started_) {
-    family_.init(stream_);
-    family_.configure(stream_, settings_);
+    driver_->start(stream_, settings_);
     started_ = true;
   } else if (changed) {
-    family_.configure(stream_, settings_);
+    driver_->configure(settings_);
   }
-  if (family_.measure != nullptr) {
-    if (family_.measure(in_, values_) != 0) std::fill_n(values_, family_.meters.size(), int16_t{0});
+  if (driven_.meter != nullptr) {
+    if (!driver_->process(in_, values_).ok())
+      std::fill_n(values_, family_.meters.size(), int16_t{0});
     return;
   }
-  std::copy_n(in_, family_.frame, dry_);  // the module may write to its input
-  if (family_.process(in_, out_) != 0) std::fill_n(out_, family_.frame, int16_t{0});
+  std::copy_n(in_, stream_.frame, dry_);  // the module may write to its input
+  if (!driver_->process(in_, out_).ok()) std::fill_n(out_, stream_.frame, int16_t{0});
 }
 
 // The FIFO: the block's input into the frame being filled, the previous
@@ -213,7 +202,7 @@ void Instance::meter(const float *in_l, const float *in_r, float *out_l, float *
 }
 
 void Instance::run(uint32_t samples) {
-  if (float *port = ports_[latency_port(family_)]) *port = static_cast<float>(latency_of(family_));
+  if (float *port = ports_[latency_port(family_)]) *port = static_cast<float>(latency_of(driven_));
   const float *in_l = ports_[kInLeft], *in_r = ports_[kInRight];
   float *out_l = ports_[kOutLeft], *out_r = ports_[kOutRight];
   if (fresh_) {
@@ -221,7 +210,7 @@ void Instance::run(uint32_t samples) {
     fresh_ = false;
   }
   const auto at = [](auto *p, uint32_t k) { return p != nullptr ? p + k : p; };
-  if (family_.measure != nullptr) {
+  if (driven_.meter != nullptr) {
     meter(in_l, in_r, out_l, out_r, samples);
   } else {
     for (uint32_t done = 0; done < samples;) {

@@ -11,12 +11,13 @@
 // does, gives them to the settings.
 //
 // Each block's samples are rounded to 16 bits (half away from zero, saturated
-// to -32768..32767; NaN counts as 0) into the input half of a FIFO one frame
-// long, while the output half gives back the previous frame's result as
-// float (s / 32768, exact). When the frame is full the settings are read
-// from the control ports (held to their ranges and, unless real, rounded
-// half away from zero; NaN counts as the default), the family is
-// reconfigured if any changed, and the library runs the frame. The output is
+// to -32768..32767; NaN counts as 0) into the input half of a FIFO of the
+// family's default frame, while the output half gives back the previous
+// frame's result as float (s / 32768, exact). When the frame is full the
+// settings are read from the control ports (drive::held: held to their
+// ranges and, unless real, rounded half away from zero; NaN counts as the
+// default), the driver is started at the first frame and reconfigured at
+// any later one whose settings changed, and it runs the frame. The output is
 // therefore the library's, frame for frame as ondrava-fx runs it, delayed by
 // one frame's sample pairs: the latency. Switched off, the plugin gives the
 // rounded input delayed by the same latency (so switching keeps time, with a
@@ -54,12 +55,12 @@ inline uint32_t latency_port(const Family &f) {
 }
 inline uint32_t port_count(const Family &f) { return latency_port(f) + 1; }
 // In sample frames: one frame, or none for a meter.
-inline uint32_t latency_of(const Family &f) {
-  return f.measure != nullptr ? 0 : static_cast<uint32_t>(f.frame / 2);
+inline uint32_t latency_of(const drive::Family &d) {
+  return d.meter != nullptr ? 0 : static_cast<uint32_t>(d.default_frame / 2);
 }
 
 // The library's code for a rate the family takes, or -1 (a refusal, with
-// the reason in `why`).
+// the reason in `why`, also for a family the driving layer lacks).
 int rate_code_for(const Family &f, double rate_hz, char *why, size_t why_size);
 
 // The registered family of this name, or null.
@@ -83,9 +84,9 @@ inline float from_pcm(int16_t s) { return static_cast<float>(s) * (1.0f / 32768.
 
 class Instance {
  public:
-  // A new instance of `family` at `rate_hz`, with its FIFO, or null with the
-  // reason in `why` and errno set (EINVAL: a rate the family does not take;
-  // ENOMEM).
+  // A new instance of `family` at `rate_hz`, with its FIFO and its driver,
+  // or null with the reason in `why` and errno set (EINVAL: a rate the family
+  // does not take; ENOMEM).
   static Instance *create(const Family &family, double rate_hz, char *why, size_t why_size);
   ~Instance();
   Instance(const Instance &) = delete;
@@ -98,7 +99,7 @@ class Instance {
   void run(uint32_t samples);
 
  private:
-  Instance(const Family &family, int rate_hz, int rate_code);
+  Instance(const Family &family, const drive::Family &driven, int rate_hz, int rate_code);
   bool read_settings();  // true if any setting changed
   bool switched_on() const;
   void run_frame();
@@ -106,7 +107,9 @@ class Instance {
   void meter(const float *in_l, const float *in_r, float *out_l, float *out_r, uint32_t n);
 
   const Family &family_;
-  Stream stream_;
+  const drive::Family &driven_;
+  drive::Driver *driver_;
+  drive::Stream stream_;
   uint32_t pairs_;  // sample pairs per frame
   uint32_t hop_;    // a meter's sample pairs per reading
   uint32_t pos_ = 0;

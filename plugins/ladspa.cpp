@@ -31,7 +31,7 @@ struct Plugin {
 };
 
 // The default hint that gives `c.def`, or the nearest where none does.
-LADSPA_PortRangeHintDescriptor default_hint(const Control &c) {
+LADSPA_PortRangeHintDescriptor default_hint(const drive::Setting &c) {
   const double lo = c.min, hi = c.max;
   const struct {
     LADSPA_PortRangeHintDescriptor hint;
@@ -93,6 +93,8 @@ struct Plugins {
   size_t count = 0;
   Plugins() {
     for (const Family *f; count < kMaxFamilies && (f = family(count)) != nullptr; ++count) {
+      const drive::Family *d = driven(*f);
+      if (d == nullptr || d->settings.size() != f->controls.size()) break;
       Plugin &p = list[count];
       p.family = f;
       std::snprintf(p.label, sizeof p.label, "ondrava_%s", f->name);
@@ -105,10 +107,10 @@ struct Plugins {
         p.hints[i] = {0, 0, 0};
       }
       for (size_t k = 0; k < f->controls.size(); ++k) {
-        const Control &c = f->controls[k];
+        const drive::Setting &c = d->settings[k];
         const size_t i = kFirstControl + k;
         p.kinds[i] = LADSPA_PORT_CONTROL | LADSPA_PORT_INPUT;
-        p.names[i] = c.symbol;
+        p.names[i] = f->controls[k].symbol;
         p.hints[i] = {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE |
                           (c.real ? 0 : LADSPA_HINT_INTEGER) | default_hint(c),
                       static_cast<LADSPA_Data>(c.min), static_cast<LADSPA_Data>(c.max)};
@@ -119,7 +121,7 @@ struct Plugins {
         p.kinds[i] = LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT;
         p.names[i] = m.symbol;
         p.hints[i] = {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | LADSPA_HINT_INTEGER,
-                      static_cast<LADSPA_Data>(m.min), static_cast<LADSPA_Data>(m.max)};
+                      0, static_cast<LADSPA_Data>(d->meter != nullptr ? d->meter->maximum : 0)};
       }
       // Hosts find the latency by this name. A default lets a host that wants
       // a value for every control port (sox without -l) leave it out.

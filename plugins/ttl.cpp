@@ -28,6 +28,7 @@
 
 namespace {
 
+using ondrava::drive::Setting;
 using ondrava::plugin::Control;
 using ondrava::plugin::Family;
 
@@ -53,10 +54,12 @@ const fx::Registration *effect_named(const std::vector<fx::Registration> &effect
   return nullptr;
 }
 
-// How many ports share the control's option: its count of comma-separated values.
-int values_of(const Family &f, const Control &c) {
-  return static_cast<int>(std::count_if(f.controls.begin(), f.controls.end(), [&](const auto &o) {
-    return std::string(o.option) == c.option;
+std::string option_of(const Setting &s) { return std::string("--") + s.key; }
+
+// How many settings share the setting's option: its count of comma-separated values.
+int values_of(const ondrava::drive::Family &d, const Setting &c) {
+  return static_cast<int>(std::count_if(d.settings.begin(), d.settings.end(), [&](const auto &o) {
+    return option_of(o) == option_of(c);
   }));
 }
 
@@ -67,19 +70,21 @@ std::string number(double v) {
   return s.str();
 }
 
-// Whether ondrava-fx takes `value` for the control's option, the option's
-// other values at their controls' defaults.
-bool tool_takes(const fx::Registration &reg, const Family &f, const Control &c, double value) {
+// Whether ondrava-fx takes `value` for the option of setting `c`, the
+// option's other values at their defaults and the option that `needs` names
+// at its default.
+bool tool_takes(const fx::Registration &reg, const ondrava::drive::Family &d, const Setting &c,
+                const char *needs, double value) {
   std::string words;
-  for (const Control &o : f.controls) {
-    if (std::string(o.option) != c.option) continue;
+  for (const Setting &o : d.settings) {
+    if (option_of(o) != option_of(c)) continue;
     words += (words.empty() ? "" : ",") + number(o.index == c.index ? value : o.def);
   }
-  std::vector<std::string> args{words, c.option};  // CLI11 parses a reversed list
-  for (const Control &o : f.controls) {
-    if (c.needs != nullptr && o.option == std::string(c.needs)) {
+  std::vector<std::string> args{words, option_of(c)};  // CLI11 parses a reversed list
+  for (const Setting &o : d.settings) {
+    if (needs != nullptr && option_of(o) == needs) {
       args.push_back(number(o.def));
-      args.push_back(o.option);
+      args.push_back(option_of(o));
     }
   }
   auto effect = reg.make();
@@ -104,88 +109,103 @@ std::string help_of(const CLI::Option &opt) {
 
 struct Port {
   const Control *control;
+  const Setting *setting;
   std::vector<std::pair<int, std::string>> labels;   // for an enumeration
   std::vector<std::pair<int, std::string>> presets;  // the option's names, as presets
   std::string comment;
 };
 
 // Checks a family against its effect and gathers what its ports say.
-std::vector<Port> describe(const Family &f, const fx::Registration &reg) {
+std::vector<Port> describe(const Family &f, const ondrava::drive::Family &d,
+                           const fx::Registration &reg) {
   auto effect = reg.make();
   CLI::App app;
   effect->add_options(app);
   const auto lists = effect->lists();
-  if (effect->rates() != std::vector<int>(f.rates_hz.begin(), f.rates_hz.end()))
+  if (effect->rates() != std::vector<int>(d.rates_hz.begin(), d.rates_hz.end()))
     fault(f, "rates differ from ondrava-fx " + reg.name + "'s, " + fx::rates_text(effect->rates()));
-  if (f.measure == nullptr && f.frame != effect->default_frame())
-    fault(f, "frame " + std::to_string(f.frame) + ", ondrava-fx " + reg.name + "'s is " +
+  if (d.meter == nullptr && d.default_frame != effect->default_frame())
+    fault(f, "frame " + std::to_string(d.default_frame) + ", ondrava-fx " + reg.name + "'s is " +
                  std::to_string(effect->default_frame()));
-  if (f.frame <= 0 || f.frame % 2 != 0) fault(f, "a frame must be a positive even length");
+  if (d.default_frame <= 0 || d.default_frame % 2 != 0)
+    fault(f, "a frame must be a positive even length");
   if (ondrava::plugin::port_count(f) > ondrava::plugin::kMaxPorts)
     fault(f, "more ports than the adapter makes room for");
-  if (f.measure != nullptr) {
-    for (int hz : f.rates_hz)
-      if (f.readings <= 0 || hz % f.readings != 0 || hz / f.readings < f.frame / 2)
+  if (f.controls.size() != d.settings.size())
+    fault(f, std::to_string(f.controls.size()) + " controls for " +
+                 std::to_string(d.settings.size()) + " settings");
+  if (d.meter != nullptr) {
+    if (f.meters.size() != static_cast<size_t>(d.meter->outputs))
+      fault(f, std::to_string(f.meters.size()) + " meters for " + std::to_string(d.meter->outputs) +
+                   " values a reading");
+    for (int hz : d.rates_hz)
+      if (d.meter->readings <= 0 || hz % d.meter->readings != 0 ||
+          hz / d.meter->readings < d.default_frame / 2)
         fault(f, "a meter's readings must each have a whole share of at least a frame at " +
                      std::to_string(hz) + " Hz");
+  } else if (!f.meters.empty()) {
+    fault(f, "meters for a family that reads none");
   }
 
   std::vector<Port> ports;
   std::set<std::string> symbols;
-  for (const Control &c : f.controls) {
+  for (size_t k = 0; k < f.controls.size() && k < d.settings.size(); ++k) {
+    const Control &c = f.controls[k];
+    const Setting &s = d.settings[k];
+    const std::string option = option_of(s);
     const std::string where = std::string("port ") + c.symbol + ": ";
     if (!symbols.insert(c.symbol).second) fault(f, where + "symbol used twice");
-    if (c.min > c.def || c.def > c.max) fault(f, where + "default outside its range");
-    Port port{&c, {}, {}, c.comment ? c.comment : ""};
-    const CLI::Option *opt = app.get_option_no_throw(c.option);
+    if (s.min > s.def || s.def > s.max) fault(f, where + "default outside its range");
+    Port port{&c, &s, {}, {}, c.comment ? c.comment : ""};
+    const CLI::Option *opt = app.get_option_no_throw(option);
     if (opt == nullptr) {
-      fault(f, where + "ondrava-fx " + reg.name + " has no option " + c.option);
+      fault(f, where + "ondrava-fx " + reg.name + " has no option " + option);
       continue;
     }
     if (port.comment.empty()) port.comment = help_of(*opt);
-    const int count = values_of(f, c);
-    if (c.named) {
+    const int count = values_of(d, s);
+    if (!s.names.empty()) {
       const auto list = std::find_if(lists.begin(), lists.end(),
-                                     [&](const auto &l) { return l.option == c.option; });
+                                     [&](const auto &l) { return l.option == option; });
       if (list == lists.end()) {
-        fault(f, where + std::string(c.option) + " takes no names");
+        fault(f, where + option + " takes no names");
         continue;
       }
       std::map<int, std::string> by_number;
       for (const auto &v : list->values) by_number[v.number] = v.name;
-      const int lo = static_cast<int>(c.min), hi = static_cast<int>(c.max);
-      if (c.extra_label != nullptr && !by_number.emplace(hi, c.extra_label).second)
-        fault(f, where + "the extra label's value is in the option's list");
+      const int lo = static_cast<int>(s.min), hi = static_cast<int>(s.max);
+      if (s.other != nullptr && !by_number.emplace(hi, s.other).second)
+        fault(f, where + "the other settings' value is in the option's list");
       const std::string def_name = opt->get_default_str();
       const bool covers = by_number.size() == static_cast<size_t>(hi - lo + 1) &&
                           by_number.begin()->first == lo && by_number.rbegin()->first == hi;
       if (!covers)
-        fault(f, where + "range " + number(c.min) + ".." + number(c.max) +
-                     " is not the numbers of " + c.option + "'s list");
-      const int def = static_cast<int>(c.def);
+        fault(f, where + "range " + number(s.min) + ".." + number(s.max) +
+                     " is not the numbers of " + option + "'s list");
+      const int def = static_cast<int>(s.def);
       if (by_number.count(def) == 0 || by_number[def] != def_name)
-        fault(f, where + "default differs from " + c.option + "'s, " + def_name);
+        fault(f, where + "default differs from " + option + "'s, " + def_name);
       port.labels.assign(by_number.begin(), by_number.end());
       if (c.presets)
         for (const auto &v : list->values) port.presets.emplace_back(v.number, v.name);
     } else {
       if (c.presets) fault(f, where + "presets come from an option's names");
       if (!c.labels.empty()) {
-        if (c.real || c.labels.size() != static_cast<size_t>(c.max - c.min + 1))
+        if (s.real || c.labels.size() != static_cast<size_t>(s.max - s.min + 1))
           fault(f, where + "labels must name every whole value of the range");
-        for (size_t k = 0; k < c.labels.size(); ++k)
-          port.labels.emplace_back(static_cast<int>(c.min) + static_cast<int>(k), c.labels[k]);
+        for (size_t i = 0; i < c.labels.size(); ++i)
+          port.labels.emplace_back(static_cast<int>(s.min) + static_cast<int>(i), c.labels[i]);
       }
-      const bool range_ok = tool_takes(reg, f, c, c.min) && tool_takes(reg, f, c, c.max) &&
-                            !tool_takes(reg, f, c, c.min - 1) && !tool_takes(reg, f, c, c.max + 1);
+      const auto takes = [&](double v) { return tool_takes(reg, d, s, c.needs, v); };
+      const bool range_ok = takes(s.min) && takes(s.max) && !takes(s.min - 1) && !takes(s.max + 1);
       if (!range_ok)
-        fault(f, where + "ondrava-fx takes another range than " + number(c.min) + ".." +
-                     number(c.max) + " for " + c.option);
+        fault(f, where + "ondrava-fx takes another range than " + number(s.min) + ".." +
+                     number(s.max) + " for " + option);
       const std::string def = opt->get_default_str();
       const bool def_ok =
-          c.real ? !def.empty() && std::abs(std::stod(def) - c.def) < 1e-6 : def == number(c.def);
+          s.real ? !def.empty() && std::abs(std::stod(def) - s.def) < 1e-6 : def == number(s.def);
       if (count == 1 && !def_ok)
-        fault(f, where + "default " + number(c.def) + ", " + c.option + "'s is " + def);
+        fault(f, where + "default " + number(s.def) + ", " + option + "'s is " + def);
     }
     ports.push_back(port);
   }
@@ -200,10 +220,10 @@ struct Versions {
   std::string minor, micro, licence;
 };
 
-void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
-                  const std::vector<Port> &ports, const Versions &v) {
-  const int pairs = f.frame / 2;
-  const auto latency = ondrava::plugin::latency_of(f);
+void write_plugin(std::ostream &o, const Family &f, const ondrava::drive::Family &d,
+                  const fx::Registration &reg, const std::vector<Port> &ports, const Versions &v) {
+  const int pairs = d.default_frame / 2;
+  const auto latency = ondrava::plugin::latency_of(d);
   std::vector<std::string> blocks;  // one per port, in index order
   const auto port = [&](const char *kind, const char *symbol, const std::string &name) {
     std::ostringstream b;
@@ -223,10 +243,11 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
   audio("lv2:AudioPort, lv2:OutputPort", "out_r", "Right out", "#out", "right");
   for (const Port &p : ports) {
     const Control &c = *p.control;
+    const Setting &s = *p.setting;
     std::ostringstream b;
-    b << " ;\n        lv2:default " << number(c.def) << " ;\n        lv2:minimum " << number(c.min)
-      << " ;\n        lv2:maximum " << number(c.max);
-    if (!c.real)
+    b << " ;\n        lv2:default " << number(s.def) << " ;\n        lv2:minimum " << number(s.min)
+      << " ;\n        lv2:maximum " << number(s.max);
+    if (!s.real)
       b << " ;\n        lv2:portProperty lv2:integer"
         << (p.labels.empty() ? "" : ", lv2:enumeration");
     if (c.unit != nullptr) b << " ;\n        units:unit units:" << c.unit;
@@ -244,7 +265,7 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
       "        lv2:scalePoint [ rdfs:label \"off\" ; rdf:value 0 ] , "
       "[ rdfs:label \"on\" ; rdf:value 1 ] ;\n"
       "        rdfs:comment " +
-      quoted(f.measure != nullptr
+      quoted(d.meter != nullptr
                  ? "off: the meters read 0"
                  : "off: the input, delayed by the latency like the effect, so that switching "
                    "keeps time (with a fade of " +
@@ -252,8 +273,8 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
                        " sample pairs); the effect runs on meanwhile");
   for (const auto &m : f.meters)
     *port("lv2:ControlPort, lv2:OutputPort", m.symbol, m.name) +=
-        " ;\n        lv2:minimum " + std::to_string(m.min) + " ;\n        lv2:maximum " +
-        std::to_string(m.max) + " ;\n        lv2:portProperty lv2:integer";
+        " ;\n        lv2:minimum 0 ;\n        lv2:maximum " + std::to_string(d.meter->maximum) +
+        " ;\n        lv2:portProperty lv2:integer";
   *port("lv2:ControlPort, lv2:OutputPort", "latency", "Latency") +=
       " ;\n        lv2:designation lv2:latency ;\n"
       "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
@@ -281,7 +302,7 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
     << "    lv2:minorVersion " << v.minor << " ;\n    lv2:microVersion " << v.micro << " ;\n"
     << "    rdfs:comment "
     << quoted(what + " " +
-              (f.measure != nullptr
+              (d.meter != nullptr
                    ? std::string()
                    : "Gives the output of ondrava-fx " + reg.name +
                          " with the same settings, bit for bit, " + std::to_string(pairs) +
@@ -314,7 +335,7 @@ void write_presets(std::ostream &manifest, std::ostream &presets, const Family &
 
 // A PipeWire filter-chain sink running the plugin over the LV2 host, at
 // 48000 Hz (PipeWire resamples around it at other rates).
-void write_pipewire(std::ostream &o, const Family &f) {
+void write_pipewire(std::ostream &o, const Family &f, const ondrava::drive::Family &d) {
   const std::string node = std::string("ondrava-") + f.name;
   o << "# " << f.title
     << " as a PipeWire sink: copy this file to ~/.config/pipewire/pipewire.conf.d/\n"
@@ -340,7 +361,8 @@ void write_pipewire(std::ostream &o, const Family &f) {
     << "                        name   = " << f.name << "\n"
     << "                        plugin = \"" << ondrava::plugin::kUriBase << f.name << "\"\n"
     << "                        control = {";
-  for (const Control &c : f.controls) o << " \"" << c.symbol << "\" = " << number(c.def);
+  for (size_t k = 0; k < f.controls.size(); ++k)
+    o << " \"" << f.controls[k].symbol << "\" = " << number(d.settings[k].def);
   o << (f.controls.empty() ? "" : " ") << "}\n"
     << "                    }\n"
     << "                ]\n"
@@ -396,19 +418,22 @@ int main(int argc, char **argv) {
   size_t count = 0;
   for (const Family *f; (f = ondrava::plugin::family(count)) != nullptr; ++count) {
     const fx::Registration *reg = effect_named(effects, f->name);
-    if (reg == nullptr) {
-      fault(*f, "ondrava-fx has no effect of this name");
+    const ondrava::drive::Family *d = ondrava::plugin::driven(*f);
+    if (reg == nullptr || d == nullptr) {
+      fault(*f, reg == nullptr ? "ondrava-fx has no effect of this name"
+                               : "the driving layer has no family of this name");
       continue;
     }
     if (!ladspa_ids.insert(f->ladspa_id).second) fault(*f, "LADSPA id used twice");
-    const auto ports = describe(*f, *reg);
+    const auto ports = describe(*f, *d, *reg);
+    if (f->controls.size() != d->settings.size()) continue;
     manifest << "\n"
              << uri(*f) << "\n    a lv2:Plugin ;\n    lv2:binary <" << binary
              << "> ;\n    rdfs:seeAlso <ondrava.ttl> .\n";
-    write_plugin(plugins, *f, *reg, ports, versions);
+    write_plugin(plugins, *f, *d, *reg, ports, versions);
     write_presets(manifest, presets, *f, ports);
     std::ostringstream conf;
-    write_pipewire(conf, *f);
+    write_pipewire(conf, *f, *d);
     files.emplace_back(pipewire_dir + "/ondrava-" + f->name + ".conf", conf.str());
   }
   if (count >= ondrava::plugin::kMaxFamilies)

@@ -19,6 +19,7 @@
 #include "bass_enhancement_alg.h"
 #include "bass_state.h"
 #include "ondravacomp.h"
+#include "reference.h"
 #include "stream.h"
 
 // The control block as a C host sees it.
@@ -188,14 +189,9 @@ std::string differences(const BEMemStruct &a, const BEMemStruct &b) {
 
 // ---- A plain restatement of the kernels, in 64-bit arithmetic ----
 
-int64_t low16(int64_t v) {
-  const int64_t m = v & 0xFFFF;
-  return m >= 32768 ? m - 65536 : m;
-}
-int64_t wrap32(int64_t v) {
-  const int64_t m = v & 0xFFFFFFFFLL;
-  return m >= 2147483648LL ? m - 4294967296LL : m;
-}
+using ondrava_test::low16;
+using ondrava_test::random_frame;
+using ondrava_test::wrap32;
 
 struct RefState {
   int64_t lp1 = 0, lp2 = 0;     // the two low-pass states (32 bit)
@@ -293,15 +289,6 @@ void expect_state(const RefState &s) {
 }
 
 const Kernel kKernels[] = {OndravaBEearphoneExe, OndravaBEMicroSpkExe, OndravaBEMixedExe};
-
-Frame random_frame(std::mt19937 &rng, size_t values, int shift) {
-  Frame f(values);
-  for (auto &v : f) {
-    v = int16_t(int16_t(rng() & 0xFFFF) >> shift);
-    if (rng() % 97 == 0) v = (rng() & 1) ? 32767 : -32768;
-  }
-  return f;
-}
 
 // A mono sine (left = right) or a side one (left = -right), `pairs` long.
 Frame sine(double freq_hz, double amplitude, int pairs, bool side = false, double rate = 44100) {

@@ -19,6 +19,7 @@
 #include "OndravaMusicClarity.h"
 #include "clarity_state.h"
 #include "ondravacomp.h"
+#include "reference.h"
 #include "stream.h"
 
 // Record layouts as a C host sees them.
@@ -66,12 +67,9 @@ static_assert(sizeof mc::baseL / sizeof mc::baseL[0] == 8192);
 static_assert(sizeof mc::medium4 / sizeof mc::medium4[0] == 8192);
 
 // ---- A plain restatement, in 64-bit arithmetic. ----
-int64_t sat32(int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
-int64_t wrap32(int64_t v) {
-  const int64_t m = v & 0xFFFFFFFFLL;
-  return m >= 2147483648LL ? m - 4294967296LL : m;
-}
-int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+using ondrava_test::floor_div;
+using ondrava_test::sat32;
+using ondrava_test::wrap32;
 // Sums of 16-bit values saturated through the high half of a word.
 int64_t add_hi(int64_t a, int64_t b) { return floor_div(sat32(a * 65536 + b * 65536), 65536); }
 int64_t sub_hi(int64_t a, int64_t b) { return floor_div(sat32(a * 65536 - b * 65536), 65536); }

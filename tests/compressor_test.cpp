@@ -3,6 +3,7 @@
 // here in 64-bit arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "compx1_curve.h"
 #include "compx1_step.h"
 #include "ondravacomp.h"
+#include "reference.h"
 #include "stream.h"
 
 // Record layout as a C host sees it.
@@ -43,19 +45,12 @@ namespace {
 const int16_t *slice(int s) { return &gEnvBasedDRCCurve_PeakComp[s * kDrcCurveSliceLength]; }
 
 // ---- A plain restatement of the compressor, in 64-bit arithmetic. ----
-int64_t sat(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v); }
-int64_t wrap(int64_t v) {
-  const int64_t m = ((v % 4294967296LL) + 4294967296LL) % 4294967296LL;
-  return m >= 2147483648LL ? m - 4294967296LL : m;
-}
-int64_t low(int64_t v) {
-  const int64_t m = v & 0xFFFF;
-  return m >= 32768 ? m - 65536 : m;
-}
-int64_t high(int64_t v) {
-  return static_cast<int64_t>(std::floor(static_cast<double>(v) / 65536.0));
-}
-int64_t rnd(int64_t v) { return high(sat(v + 32768)); }
+using ondrava_test::high16;
+using ondrava_test::low16;
+using ondrava_test::random_frame;
+using ondrava_test::sat32;
+using ondrava_test::wrap32;
+int64_t rnd(int64_t v) { return high16(sat32(v + 32768)); }
 
 struct Reference {
   int64_t env = 0, gain = 0;
@@ -68,21 +63,21 @@ struct Reference {
       const int64_t m = std::max(std::llabs(x[i]), std::llabs(x[i + 1]));
       const int64_t d = m - e;
       const int64_t f = d > 0 ? att_env : dec_env;
-      e += rnd(sat(2 * f * low(d)));
+      e += rnd(sat32(2 * f * low16(d)));
       emax = std::max(emax, e);
     }
-    env = low(e);
-    const int64_t pos = sat(2 * low(emax) * 63);
+    env = low16(e);
+    const int64_t pos = sat32(2 * low16(emax) * 63);
     const int64_t k = pos >> 16, fr = (pos & 65535) >> 1;
-    const int64_t g = sat(2 * wrap(fr * curve[k + 1] + (32767 - fr) * curve[k]));
+    const int64_t g = sat32(2 * wrap32(fr * curve[k + 1] + (32767 - fr) * curve[k]));
     for (size_t i = 0; i + 1 < len; i += 2) {
-      const int64_t d = wrap(g - gain);
+      const int64_t d = wrap32(g - gain);
       const int64_t f = d > 0 ? att_gain : dec_gain;
-      gain = wrap(gain + sat(2 * high(d) * f) + 2 * ((low(d) * f) >> 15));
-      const int64_t gq = rnd(sat(2 * high(gain) * 31783));
+      gain = wrap32(gain + sat32(2 * high16(d) * f) + 2 * ((low16(d) * f) >> 15));
+      const int64_t gq = rnd(sat32(2 * high16(gain) * 31783));
       for (size_t c = 0; c < 2; ++c) {
         int64_t y = x[i + c] * gq;
-        for (int n = 0; n < 5; ++n) y = sat(2 * y);
+        for (int n = 0; n < 5; ++n) y = sat32(2 * y);
         x[i + c] = static_cast<int16_t>(rnd(y));
       }
     }
@@ -308,7 +303,7 @@ TEST(CompressorKernel, GainedSampleIsFiveSaturatingDoublingsRounded) {
   for (int g : gains) {
     for (int s = -32768; s < 32768; ++s) {
       int64_t y = int64_t{s} * g;
-      for (int n = 0; n < 5; ++n) y = sat(2 * y);
+      for (int n = 0; n < 5; ++n) y = sat32(2 * y);
       ASSERT_EQ(ondrava::comp::gained_sample(static_cast<int16_t>(s), static_cast<int16_t>(g)),
                 rnd(y))
           << "sample " << s << ", gain " << g;
@@ -330,11 +325,8 @@ TEST_F(Compressor, EveryRateAndGainMatchesTheRestatement) {
       // attack and the decay paths and the limiter are exercised.
       for (int frame = 0; frame < 6; ++frame) {
         const int shift = static_cast<int>(rng() % 12);
-        for (int i = 0; i < len; ++i) {
-          int v = static_cast<int16_t>(rng() & 0xFFFF) >> shift;
-          if (rng() % 97 == 0) v = (rng() & 1) ? 32767 : -32768;
-          buf_[static_cast<size_t>(i)] = static_cast<int16_t>(v);
-        }
+        const std::vector<int16_t> in = random_frame(rng, static_cast<size_t>(len), shift);
+        std::copy(in.begin(), in.end(), buf_.begin());
         std::vector<int16_t> want = buf_;
         ref_.frame(want, static_cast<size_t>(len));
         ASSERT_EQ(OndravaCompExe(&block_), 0);

@@ -17,6 +17,7 @@
 #include "eq8_arm9e.h"
 #include "flange.h"
 #include "fxbox_arm9e.h"
+#include "reference.h"
 #include "stream.h"
 #include "tremolo.h"
 #include "vibrato.h"
@@ -68,15 +69,9 @@ namespace {
 namespace fxb = ondrava::fxbox;
 
 // ---- Plain arithmetic for the restatements ----
-int64_t sat32(int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
-int64_t wrap16(int64_t v) {
-  const int64_t m = v & 0xFFFF;
-  return m >= 32768 ? m - 65536 : m;
-}
-int64_t wrap32(int64_t v) {
-  const int64_t m = v & 0xFFFFFFFFLL;
-  return m >= 2147483648LL ? m - 4294967296LL : m;
-}
+using ondrava_test::low16;
+using ondrava_test::sat32;
+using ondrava_test::wrap32;
 int64_t mod(int64_t a, int64_t n) { return ((a % n) + n) % n; }
 
 // ---- The modulated delay restated ----
@@ -119,7 +114,7 @@ struct RefDelay {
       }
       cnt = wrap32(cnt + 1);
       acc = wrap32(acc + st);
-      const int64_t m = wrap16(acc >> c.shift);
+      const int64_t m = low16(acc >> c.shift);
       int64_t r = wrap32(c.base + c.depth * m);
       if (c.halve) r >>= 1;
       const int64_t d = r >> 16, frac = (r - d * 65536) >> 1;
@@ -614,9 +609,9 @@ struct RefTremolo {
         n = 0;
         slop = wrap32(-slop);
       }
-      n = wrap16(n + 1);
+      n = low16(n + 1);
       mod = wrap32(mod + slop);
-      const int64_t g = wrap16(mod >> 1);
+      const int64_t g = low16(mod >> 1);
       for (int ch = 0; ch < 2; ++ch) {
         out[k + ch] = static_cast<int16_t>(sat32(2 * sat32(2 * in[k + ch] * g)) >> 16);
       }

@@ -17,6 +17,7 @@
 #include "ondravacomp.h"
 #include "ondravaeq8.h"
 #include "ondravaeq8_state.h"
+#include "reference.h"
 #include "stream.h"
 
 // Record layouts as a C host sees them.
@@ -66,11 +67,8 @@ bool same(const sEqBuffer_fixed &a, const sEqBuffer_fixed &b) {
 }
 
 // ---- A plain restatement of one biquad section, in 64-bit arithmetic. ----
-int64_t sat(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v); }
-int64_t wrap(int64_t v) {
-  const int64_t m = ((v % 4294967296LL) + 4294967296LL) % 4294967296LL;
-  return m >= 2147483648LL ? m - 4294967296LL : m;
-}
+using ondrava_test::sat32;
+using ondrava_test::wrap32;
 int64_t signed16(uint16_t w) { return w >= 32768 ? w - 65536 : w; }
 
 struct RefSection {
@@ -82,11 +80,11 @@ struct RefSection {
     const int64_t a1 = signed16(c.a1), a2 = signed16(c.a2);
     for (size_t n = 0; n < pairs; ++n) {
       const int64_t s = p[2 * n];
-      const int64_t acc = wrap(s * b0 + x1 * b1 + x2 * b2 + y1 * a1 + y2 * a2);
-      const int64_t t = sat(e + sat(2 * sat(2 * acc)));
-      int64_t y = sat(t + 32768);
+      const int64_t acc = wrap32(s * b0 + x1 * b1 + x2 * b2 + y1 * a1 + y2 * a2);
+      const int64_t t = sat32(e + sat32(2 * sat32(2 * acc)));
+      int64_t y = sat32(t + 32768);
       y = (y - ((y % 65536 + 65536) % 65536)) / 65536;  // floor division
-      e = wrap(t - y * 65536);
+      e = wrap32(t - y * 65536);
       p[2 * n] = static_cast<int16_t>(y);
       x2 = x1, x1 = s, y2 = y1, y1 = y;
     }
@@ -107,14 +105,9 @@ struct RefCascade {
   }
 };
 
+// Random frames with a full-scale value about every 61st.
 std::vector<int16_t> random_frame(std::mt19937 &rng, size_t len, int shift) {
-  std::vector<int16_t> v(len);
-  for (int16_t &s : v) {
-    int x = static_cast<int16_t>(rng() & 0xFFFF) >> shift;
-    if (rng() % 61 == 0) x = (rng() & 1) ? 32767 : -32768;
-    s = static_cast<int16_t>(x);
-  }
-  return v;
+  return ondrava_test::random_frame(rng, len, shift, 61);
 }
 
 // ---- iir_fixed2 ----

@@ -58,8 +58,8 @@ namespace ext = ondrava::ext;
 using Frame = std::vector<int16_t>;
 using ondrava_test::clamp;
 using ondrava_test::loud_stream;
+using ondrava_test::low16;
 using ondrava_test::synthetic_stream;
-using ondrava_test::wrap16;
 using ondrava_test::wrap32;
 
 static_assert(sizeof rx::Delay_Buffer / sizeof rx::Delay_Buffer[0] == 12798);
@@ -110,8 +110,8 @@ struct RefCrossfeed {
 
   void run(Frame &f, const int16_t *h_d, const int16_t *h_c) {
     for (size_t k = 0; k + 1 < f.size(); k += 2) {
-      m.push_back(wrap16(f[k] + f[k + 1]));
-      s.push_back(wrap16(f[k] - f[k + 1]));
+      m.push_back(low16(f[k] + f[k + 1]));
+      s.push_back(low16(f[k] - f[k + 1]));
       int64_t a = 0, b = 0;
       for (size_t l = 0; l < 64; ++l) {
         a += h_d[l] * m[m.size() - 1 - l];

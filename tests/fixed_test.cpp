@@ -7,22 +7,16 @@
 #include <vector>
 
 #include "ondrava_fixed.h"
+#include "reference.h"
 
 namespace {
 
 using namespace ondrava;
 
-int64_t clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-int64_t sat(int64_t v) { return clamp(v, INT32_MIN, INT32_MAX); }
-int64_t wrap(int64_t v) {
-  int64_t m = v % 4294967296LL;
-  if (m < 0) m += 4294967296LL;
-  return m >= 2147483648LL ? m - 4294967296LL : m;
-}
-int64_t floor_div(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
+using ondrava_test::clamp;
+using ondrava_test::floor_div;
+using ondrava_test::sat32;
+using ondrava_test::wrap32;
 
 const std::vector<int32_t> kWords = {
     INT32_MIN,  INT32_MIN + 1, -1073741825, -1073741824, -65536,     -32769,
@@ -36,12 +30,12 @@ TEST(FixedPrimitives, SaturatingAddSubtractAgainstWideArithmetic) {
   for (int32_t a : kWords) {
     for (int32_t b : kWords) {
       SCOPED_TRACE("a=" + std::to_string(a) + " b=" + std::to_string(b));
-      EXPECT_EQ(sat_add32(a, b), sat(int64_t{a} + b));
-      EXPECT_EQ(sat_sub32(a, b), sat(int64_t{a} - b));
-      EXPECT_EQ(sat_dadd32(a, b), sat(a + sat(2 * int64_t{b})));
-      EXPECT_EQ(sat_dsub32(a, b), sat(a - sat(2 * int64_t{b})));
-      EXPECT_EQ(wrap_add32(a, b), wrap(int64_t{a} + b));
-      EXPECT_EQ(wrap_sub32(a, b), wrap(int64_t{a} - b));
+      EXPECT_EQ(sat_add32(a, b), sat32(int64_t{a} + b));
+      EXPECT_EQ(sat_sub32(a, b), sat32(int64_t{a} - b));
+      EXPECT_EQ(sat_dadd32(a, b), sat32(a + sat32(2 * int64_t{b})));
+      EXPECT_EQ(sat_dsub32(a, b), sat32(a - sat32(2 * int64_t{b})));
+      EXPECT_EQ(wrap_add32(a, b), wrap32(int64_t{a} + b));
+      EXPECT_EQ(wrap_sub32(a, b), wrap32(int64_t{a} - b));
     }
   }
 }
@@ -52,7 +46,7 @@ TEST(FixedPrimitives, MultipliesAgainstWideArithmetic) {
       SCOPED_TRACE("x=" + std::to_string(x) + " y=" + std::to_string(y));
       EXPECT_EQ(mul_16x16(x, y), int64_t{x} * y);
       for (int32_t acc : kWords) {
-        EXPECT_EQ(mac_16x16(acc, x, y), wrap(acc + int64_t{x} * y));
+        EXPECT_EQ(mac_16x16(acc, x, y), wrap32(acc + int64_t{x} * y));
       }
     }
   }
@@ -64,11 +58,11 @@ TEST(FixedPrimitives, HalvesRoundingAndClampAgainstWideArithmetic) {
     const int64_t low = ((int64_t{w} % 65536) + 65536) % 65536;
     EXPECT_EQ(lo16(w), low >= 32768 ? low - 65536 : low);
     EXPECT_EQ(hi16(w), floor_div(w, 65536));
-    EXPECT_EQ(round_hi16(w), floor_div(sat(int64_t{w} + 32768), 65536));
+    EXPECT_EQ(round_hi16(w), floor_div(sat32(int64_t{w} + 32768), 65536));
     EXPECT_EQ(sat_16(w), clamp(w, INT16_MIN, INT16_MAX));
     for (int n : {0, 1, 15, 16, 31}) {
       EXPECT_EQ(w >> n, floor_div(w, int64_t{1} << n));
-      EXPECT_EQ(wrap_shl32(w, n), wrap(int64_t{w} * (int64_t{1} << n)));
+      EXPECT_EQ(wrap_shl32(w, n), wrap32(int64_t{w} * (int64_t{1} << n)));
       EXPECT_EQ(lsr32(w, n), static_cast<int32_t>(static_cast<uint32_t>(w) >> n));
     }
   }

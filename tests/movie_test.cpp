@@ -20,6 +20,7 @@
 #include "eq8_arm9e.h"
 #include "movie_state.h"
 #include "ondravacomp.h"
+#include "reference.h"
 #include "stream.h"
 #include "updownmix.h"
 #include "woofermix.h"
@@ -83,22 +84,16 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kRates[] = {48000, 44100, 32000, 24000, 22050, 16000, 8000};
 
 // ---- Plain arithmetic for the restatements ----
-int64_t fdiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int64_t clampv(int64_t v, int64_t lo, int64_t hi) { return std::min(hi, std::max(lo, v)); }
-int64_t sat32(int64_t v) { return clampv(v, INT32_MIN, INT32_MAX); }
-int64_t sat16(int64_t v) { return clampv(v, -32768, 32767); }
-int64_t wrap32(int64_t v) {
-  const int64_t m = v & 0xFFFFFFFFLL;
-  return m >= 0x80000000LL ? m - 0x100000000LL : m;
-}
-int64_t low16(int64_t v) {
-  const int64_t m = v & 0xFFFF;
-  return m >= 32768 ? m - 65536 : m;
-}
+using ondrava_test::clamp;
+using ondrava_test::floor_div;
+using ondrava_test::low16;
+using ondrava_test::sat16;
+using ondrava_test::sat32;
+using ondrava_test::wrap32;
 // A 32-bit value to Q15 with halves rounded up, saturating at the top.
-int64_t rounded(int64_t a) { return fdiv(sat32(a + 32768), 65536); }
+int64_t rounded(int64_t a) { return floor_div(sat32(a + 32768), 65536); }
 // y * g in Q15, rounded: (32768 + sat(2 y g)) >> 16.
-int64_t q15(int64_t y, int64_t g) { return fdiv(sat32(32768 + sat32(2 * y * g)), 65536); }
+int64_t q15(int64_t y, int64_t g) { return floor_div(sat32(32768 + sat32(2 * y * g)), 65536); }
 
 using ondrava_test::random_frame;
 
@@ -139,14 +134,14 @@ struct RefUpmix {
     out.assign(in.size(), 0);
     std::vector<int64_t> rear(pairs);
     for (size_t k = 0; k < pairs; ++k) {
-      sum.push_back(fdiv(in[2 * k], 2) + fdiv(in[2 * k + 1], 2));
-      diff.push_back(fdiv(in[2 * k], 2) - fdiv(in[2 * k + 1], 2));
+      sum.push_back(floor_div(in[2 * k], 2) + floor_div(in[2 * k + 1], 2));
+      diff.push_back(floor_div(in[2 * k], 2) - floor_div(in[2 * k + 1], 2));
       sur_state[size_t(15 + d) + k] = diff.back();
     }
     for (size_t k = 0; k < pairs; ++k) {
       int64_t a = 0;
       for (int j = 0; j < 16; ++j) a += sur_state[k + size_t(j)] * p.surFilterCoeff[15 - j];
-      rear[k] = q15(low16(fdiv(wrap32(a), 32768)), surgain);
+      rear[k] = q15(low16(floor_div(wrap32(a), 32768)), surgain);
     }
     for (int64_t i = 0; i < 15 + d; ++i) sur_state[size_t(i)] = sur_state[pairs + size_t(i)];
     for (size_t k = 0; k < pairs; ++k) {
@@ -159,9 +154,9 @@ struct RefUpmix {
       for (size_t j = 0; j < 16; ++j) c += p.centFiltCoeff[j] * sum[now - j];
       s = wrap32(s);
       df = wrap32(df);
-      const int64_t fl = fdiv(rounded(sat32(s + df)) * 20675, 32768);
-      const int64_t fr = fdiv(rounded(sat32(s - df)) * 20675, 32768);
-      const int64_t cen = q15(low16(fdiv(wrap32(c), 65536)), centgain);
+      const int64_t fl = floor_div(rounded(sat32(s + df)) * 20675, 32768);
+      const int64_t fr = floor_div(rounded(sat32(s - df)) * 20675, 32768);
+      const int64_t cen = q15(low16(floor_div(wrap32(c), 65536)), centgain);
       out[2 * k] = int16_t(sat16(sat16(fl + cen) + rear[k]));
       out[2 * k + 1] = int16_t(sat16(sat16(fr + cen) - rear[k]));
     }
@@ -176,8 +171,8 @@ struct RefBass {
     int64_t step(int64_t x, const int16_t *k) {
       const int64_t a = wrap32(k[0] * x - k[0] * x2 + s1 * k[1] - s2 * k[2]);
       const int64_t b = wrap32(s2 * k[1] + s1 * k[2] - err);
-      s1 = fdiv(sat32(32768 + sat32(2 * a)), 65536);
-      s2 = fdiv(sat32(32768 + sat32(2 * b)), 65536);
+      s1 = floor_div(sat32(32768 + sat32(2 * a)), 65536);
+      s2 = floor_div(sat32(32768 + sat32(2 * b)), 65536);
       err = wrap32(s2 * 32768 - b);
       x2 = x1;
       x1 = x;
@@ -192,20 +187,20 @@ struct RefBass {
     std::vector<int64_t> bass;
     lp.clear(), b1.clear(), b2.clear();
     for (size_t k = 0; k + 1 < half.size(); k += 2) {
-      const int64_t m = fdiv(half[k], 2) + fdiv(half[k + 1], 2);
+      const int64_t m = floor_div(half[k], 2) + floor_div(half[k + 1], 2);
       const int64_t prod = sat32(2 * m * p.lpf[0]);
       const int64_t t = sat32(wrap32(prod + lp_state) + lp_err);
-      const int64_t y = fdiv(t, 65536);
+      const int64_t y = floor_div(t, 65536);
       lp_err = t - y * 65536;
       lp_state = sat32(prod + sat32(2 * y * p.lpf[2]));
       lp.push_back(y);
       b1.push_back(r1.step(y, p.bpf1));
       b2.push_back(r2.step(y, p.bpf2));
       const int64_t v = b1.back() + b2.back(), neg = -v, mag = std::abs(v), d = mag - env;
-      env = d > 0 ? mag - fdiv(sat32(32768 + sat32(2 * low16(d) * 29256)), 65536)
-                  : mag + fdiv(sat32(32768 + sat32(2 * low16(-d) * 32756)), 65536);
-      const int64_t q = fdiv(sat32(32768 + sat32(2 * low16(env) * low16(neg))), 65536);
-      const int64_t h = fdiv(wrap32(23143 * low16(neg) - 20626 * q), 16384);
+      env = d > 0 ? mag - floor_div(sat32(32768 + sat32(2 * low16(d) * 29256)), 65536)
+                  : mag + floor_div(sat32(32768 + sat32(2 * low16(-d) * 32756)), 65536);
+      const int64_t q = floor_div(sat32(32768 + sat32(2 * low16(env) * low16(neg))), 65536);
+      const int64_t h = floor_div(wrap32(23143 * low16(neg) - 20626 * q), 16384);
       bass.push_back(q15(low16(h), gain));
     }
     env = low16(env);  // stored as 16 bits between frames
@@ -225,8 +220,8 @@ struct RefWiden {
         a += fir_d_vlmv_spk[63 - l] * m[m.size() - 1 - l];
         b += fir_c_vlmv_spk[63 - l] * s[s.size() - 1 - l];
       }
-      const int64_t A = clampv(fdiv(wrap32(a) + 16384, 32768), -16384, 16384);
-      const int64_t B = clampv(fdiv(wrap32(b) + 16384, 32768), -16384, 16384);
+      const int64_t A = clamp(floor_div(wrap32(a) + 16384, 32768), -16384, 16384);
+      const int64_t B = clamp(floor_div(wrap32(b) + 16384, 32768), -16384, 16384);
       f[k] = int16_t(sat16(A + B));
       f[k + 1] = int16_t(sat16(A - B));
     }
@@ -257,8 +252,8 @@ struct RefCrossover {
         lb[ch] = low[ch].step(f[k + size_t(ch)], LPF_vlmv[row]);
         hb[ch] = high[ch].step(f[k + size_t(ch)], HPF_500Hz_vlmv[row]);
       }
-      const int64_t left = sat16(hb[0] + lb[0] - fdiv(prev_high[1] * 11468, 16384));
-      const int64_t right = sat16(hb[1] - fdiv(prev_high[0] * 11468, 16384) + lb[1]);
+      const int64_t left = sat16(hb[0] + lb[0] - floor_div(prev_high[1] * 11468, 16384));
+      const int64_t right = sat16(hb[1] - floor_div(prev_high[0] * 11468, 16384) + lb[1]);
       prev_high[0] = hb[0], prev_high[1] = hb[1];
       f[k] = int16_t(presence ? am[0].step(left, presence) : left);
       f[k + 1] = int16_t(presence ? am[1].step(right, presence) : right);
@@ -969,7 +964,7 @@ TEST(MovieWidening, DirectFormBiquad) {
           wrap32(c.y2 * k[4] + c.y1 * k[3] + c.x2 * k[2] + c.x1 * k[1] + want[i] * k[0]);
       const int64_t a = sat32(sat32(2 * sat32(2 * acc)) + c.e);
       c.x2 = c.x1, c.x1 = want[i], c.y2 = c.y1;
-      c.y1 = fdiv(a, 65536);
+      c.y1 = floor_div(a, 65536);
       c.e = sat32(a - c.y1 * 65536);
       want[i] = int16_t(c.y1);
     }
@@ -1056,7 +1051,7 @@ struct ModuleModel {
       const std::vector<int64_t> bass_signal = bass.frame(half, b, 32767);
       up.frame(in, f, p, 16384, 32767);
       for (size_t k = 0; k < f.size(); ++k) {
-        f[k] = int16_t(sat16(fdiv(f[k] * 26208, 32768) + bass_signal[k / 2]));
+        f[k] = int16_t(sat16(floor_div(f[k] * 26208, 32768) + bass_signal[k / 2]));
       }
     } else {
       f = half;

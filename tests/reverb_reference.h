@@ -10,20 +10,10 @@
 #include <vector>
 
 #include "OndravaReverbtable.h"
+#include "reference.h"
 #include "stream.h"
 
 namespace ondrava_test {
-
-inline int64_t clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline int64_t sat32(int64_t v) { return clamp(v, INT32_MIN, INT32_MAX); }
-inline int64_t wrap16(int64_t v) {
-  const int64_t m = v & 0xFFFF;
-  return m >= 32768 ? m - 65536 : m;
-}
-inline int64_t wrap32(int64_t v) {
-  const int64_t m = v & 0xFFFFFFFFLL;
-  return m >= 2147483648LL ? m - 4294967296LL : m;
-}
 
 struct RefNetwork {
   // The pools are modelled as arrays with the lines at offsets, so that lines
@@ -75,10 +65,10 @@ struct RefNetwork {
         const int64_t A = apool[static_cast<size_t>(apos[j])], x = lpf[j];
         y[j] = (A * 14336 - x * 12288) >> 15;
         const int64_t w = (A * 24576 + x * 16384) >> 15;
-        if (wrap16(w) != w) ++w_wrapped;
-        apool[static_cast<size_t>(apos[j]++)] = wrap16(w);
+        if (low16(w) != w) ++w_wrapped;
+        apool[static_cast<size_t>(apos[j]++)] = low16(w);
       }
-      const int64_t wl = wrap16(y[0] + 2 * y[1]), wr = wrap16(-(y[0] + 2 * y[2]));
+      const int64_t wl = low16(y[0] + 2 * y[1]), wr = low16(-(y[0] + 2 * y[2]));
       buf[2 * k] = static_cast<int16_t>(out(wrap32(wl * r + L * d)));
       buf[2 * k + 1] = static_cast<int16_t>(out(wrap32(wr * r + R * d)));
       int64_t m[3];
@@ -88,16 +78,16 @@ struct RefNetwork {
         m[i] = (diff * 21845) >> 15;
       }
       for (int j = 0; j < 3; ++j) {
-        const int64_t v = wrap16(pool[static_cast<size_t>(pos[j])] + h[j]);
-        if (wrap16((a[j] * v) >> 11) != (a[j] * v) >> 11) ++lpf_wrapped;
-        lpf[j] = wrap16((a[j] * v) >> 11);
-        h[j] = wrap16((b[j] * v) >> 15);
+        const int64_t v = low16(pool[static_cast<size_t>(pos[j])] + h[j]);
+        if (low16((a[j] * v) >> 11) != (a[j] * v) >> 11) ++lpf_wrapped;
+        lpf[j] = low16((a[j] * v) >> 11);
+        h[j] = low16((b[j] * v) >> 15);
       }
       for (int j = 0; j < 3; ++j) {
         const int64_t sum = m[j] + mono;
         const int64_t s = plain_feed ? sum : clamp(sum, -32768, 32767);
         if (sum < -32768 || sum > 32767) ++feed_past_16_bits;
-        pool[static_cast<size_t>(pos[j]++)] = wrap16(s >> 4);
+        pool[static_cast<size_t>(pos[j]++)] = low16(s >> 4);
         if (pos[j] > top[j]) pos[j] = start[j];
       }
       for (int j = 0; j < 3; ++j) {

@@ -17,6 +17,7 @@
 #include "Ondrava3DSound_wide.h"
 #include "ondrava3dsound.h"
 #include "ondravacomp.h"
+#include "reference.h"
 #include "sound3d_state.h"
 #include "stream.h"
 
@@ -49,16 +50,10 @@ using Frame = std::vector<int16_t>;
 using Kernel = void (*)(int16_t *, int16_t *, int16_t *, int16_t *, int32_t);
 
 // ---- A plain restatement of the kernels, in 64-bit arithmetic. ----
-int64_t low16(int64_t v) {
-  const int64_t m = v & 0xFFFF;
-  return m >= 32768 ? m - 65536 : m;
-}
-int64_t wrap32(int64_t v) {
-  const int64_t m = v & 0xFFFFFFFFLL;
-  return m >= 2147483648LL ? m - 4294967296LL : m;
-}
-int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int64_t clamp(int64_t v, int64_t lo, int64_t hi) { return std::min(hi, std::max(lo, v)); }
+using ondrava_test::clamp;
+using ondrava_test::floor_div;
+using ondrava_test::low16;
+using ondrava_test::wrap32;
 
 struct RefFir {
   int taps;
@@ -97,13 +92,9 @@ std::vector<int16_t> reversed(const int16_t *taps, int n) {
   return r;
 }
 
+// Random frames with a full-scale value about every 61st.
 Frame random_frame(std::mt19937 &rng, size_t values, int shift) {
-  Frame f(values);
-  for (auto &v : f) {
-    v = int16_t(int16_t(rng() & 0xFFFF) >> shift);
-    if (rng() % 61 == 0) v = (rng() & 1) ? 32767 : -32768;
-  }
-  return f;
+  return ondrava_test::random_frame(rng, values, shift, 61);
 }
 
 struct Member {

@@ -18,6 +18,7 @@
 #include "glm_state.h"
 #include "ondravaglm.h"
 #include "ondravaglm_state.h"
+#include "reference.h"
 #include "stream.h"
 
 // The block as a C host sees it.
@@ -41,7 +42,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // ---- A plain restatement in 64-bit arithmetic. ----
 
-int64_t sat32(int64_t v) { return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v); }
+using ondrava_test::floor_div;
+using ondrava_test::sat32;
 
 struct Cx {
   int64_t re, im;  // 32-bit words
@@ -89,8 +91,6 @@ struct RefFft {
     return out;
   }
 };
-
-int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 std::vector<int16_t> ref_levels(const Block &samples, const int16_t *bands, int count) {
   const Block bins = RefFft().transform(samples);

@@ -39,12 +39,14 @@ inline std::vector<int16_t> synthetic_stream(size_t values, uint32_t seed = 1) {
 }
 
 // `values` random samples, arithmetically shifted right by `shift` (0 for
-// full range), with a full-scale value (either sign) about every 97th.
-inline std::vector<int16_t> random_frame(std::mt19937 &rng, size_t values, int shift) {
+// full range), with a full-scale value (either sign) about every
+// `full_scale_every`th.
+inline std::vector<int16_t> random_frame(std::mt19937 &rng, size_t values, int shift,
+                                         uint32_t full_scale_every = 97) {
   std::vector<int16_t> f(values);
   for (auto &v : f) {
     v = static_cast<int16_t>(static_cast<int16_t>(rng() & 0xFFFF) >> shift);
-    if (rng() % 97 == 0) v = (rng() & 1) ? int16_t{32767} : int16_t{-32768};
+    if (rng() % full_scale_every == 0) v = (rng() & 1) ? int16_t{32767} : int16_t{-32768};
   }
   return f;
 }

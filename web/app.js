@@ -4,14 +4,17 @@
 // and the WAV downloads, rendered as ondrava-fx renders a file (host.js).
 // The choice of sound, effect and settings is kept in the page's address.
 import {
-  DEFAULT_FRAME, EFFECTS, FRAMES, RATES_HZ, applies, commandWords, dbfs, defaultSettings, maxFrame,
-  outputName, rateCode, refusal, renderWhole, settingsFrom, settingsWords, wavFile,
+  DEFAULT_FRAME, EFFECTS, FAMILIES, FRAMES, RATES_HZ, applies, commandWords, dbfs, defaultSettings,
+  maxFrame, outputName, rateCode, refusal, renderWhole, settingsFrom, settingsWords, wavFile,
 } from './host.js';
 import {MAX_BYTES, decode, probe, readOwn, toStereo16} from './media.js';
 
 const $ = (id) => document.getElementById(id);
 const DEMO_SECONDS = 6; // as `ondrava-fx demo`
 const EFFECT_NAMES = Object.keys(EFFECTS); // in the order the page offers them
+// The library's meter: its bars, their top, and the lower edges of its bands
+// (and the top edge of the last) in bins of rate / 256.
+const {bars: METER_BARS, maximum: METER_TOP, edges: BAND_EDGES} = FAMILIES.meter.meter;
 const PIECE_SECONDS = 0.5; // of the sound sent to the player with a new start
 const WAVE_BUCKETS = 2048; // of the waveform overview
 // Formats whose files the tool reads too (through its own decoders).
@@ -31,7 +34,6 @@ const state = {
   match: false,
   position: 0,    // the pair playing
   bars: null,
-  bands: null,    // the meter's band edges, in bins of rate / 256
   levels: null,
   gain: 1,
   underruns: 0,   // times the player waited for the sound
@@ -229,7 +231,7 @@ async function setSource(source) {
   if (state.context) state.context.close();
   source.wave = waveOf(source.pcm);
   Object.assign(state, {context, node, source, playing: false, paused: false, ended: false,
-                        position: 0, levels: null, bars: null, bands: null, gain: 1, epoch: 0});
+                        position: 0, levels: null, bars: null, gain: 1, epoch: 0});
   node.port.postMessage({type: 'source', pairs: source.pcm.length / 2, epoch: 0});
   sendPiece(0, 0, Math.round(PIECE_SECONDS * source.rate));
   node.port.postMessage({type: 'ab', processed: state.processed});
@@ -480,8 +482,6 @@ function heard(m) {
     state.gain = m.gain;
   } else if (m.type === 'meter') {
     if (state.playing) state.bars = m.bars;
-  } else if (m.type === 'bands') {
-    state.bands = m.edges;
   } else if (m.type === 'error') {
     say(`${state.effect}: ${m.message}; playing the original`, {bad: true});
     state.playerError = true;
@@ -608,32 +608,32 @@ let meterSaid = '';
 function drawMeter() {
   const canvas = $('meter');
   const [g, w, h] = fitCanvas(canvas);
-  const top = 8, bottom = h - 22, bands = 19;
+  const top = 8, bottom = h - 22, bands = METER_BARS;
   const gap = 3, bw = (w - gap * (bands + 1)) / bands;
   const rate = state.source ? state.source.rate : 48000;
   g.font = '10px system-ui, sans-serif';
   for (let j = 0; j < bands; ++j) {
     const x = gap + j * (bw + gap);
     const height = state.bars ? state.bars[j] : 0;
-    for (let step = 0; step < 16; ++step) {
-      const y = bottom - (step + 1) * ((bottom - top) / 16);
+    for (let step = 0; step < METER_TOP; ++step) {
+      const y = bottom - (step + 1) * ((bottom - top) / METER_TOP);
       g.fillStyle = step < height ? (step >= 12 ? '#f59e0b' : '#14b8a6') : '#e7eaee';
-      g.fillRect(x, y + 1, bw, (bottom - top) / 16 - 2);
+      g.fillRect(x, y + 1, bw, (bottom - top) / METER_TOP - 2);
     }
-    if (state.bands && j % 3 === 0) {
+    if (j % 3 === 0) {
       g.fillStyle = '#5c6577';
       g.textAlign = j === bands - 1 ? 'right' : 'center';
-      g.fillText(hzText(state.bands[j] * (rate / 256)), j === bands - 1 ? x + bw : x + bw / 2, h - 6);
+      g.fillText(hzText(BAND_EDGES[j] * (rate / 256)), j === bands - 1 ? x + bw : x + bw / 2, h - 6);
     }
   }
   // The loudest bands, in words, for those who do not see the bars.
   let said = 'silent';
-  if (state.bars && state.bands && state.bars.some((b) => b > 0)) {
+  if (state.bars && state.bars.some((b) => b > 0)) {
     const loudest = state.bars.map((b, j) => [b, j]).filter(([b]) => b > 0)
       .sort((a, b) => b[0] - a[0] || a[1] - b[1]).slice(0, 3);
     said = 'loudest bands: ' + loudest.map(([b, j]) =>
-      `${hzText(state.bands[j] * (rate / 256))}–${hzText(state.bands[j + 1] * (rate / 256))} Hz ` +
-      `(${b} of 16)`).join(', ');
+      `${hzText(BAND_EDGES[j] * (rate / 256))}–${hzText(BAND_EDGES[j + 1] * (rate / 256))} Hz ` +
+      `(${b} of ${METER_TOP})`).join(', ');
   }
   if (said !== meterSaid) {
     meterSaid = said;

@@ -1,15 +1,20 @@
 // The audition page's host: drives libondrava.wasm exactly as ondrava-fx
-// drives the native library (tools/ondrava-fx/fx_*.cpp): init and
+// drives the native library (through drive/*.cpp): init and
 // configuration when an effect starts, then one call per frame. The same
 // code runs in the AudioWorklet (live playback, where settings change
 // between frames) and on the page (the WAV download, from a fresh module as
 // a fresh run of the tool), so both give the tool's samples.
 //
 // Effects and settings carry the tool's names; commandWords() gives the
-// ondrava-fx command line for a choice of settings.
+// ondrava-fx command line for a choice of settings. The rates, the frames,
+// the settings' ranges, defaults and names and the words on each named value
+// are the driving layer's, from families.js; what is written here is how the
+// page offers and explains the settings and the library calls, which mirror
+// the driving layer's (drive/*.cpp).
 
-export const RATES_HZ = [48000, 44100, 32000, 24000, 22050, 16000, 8000];
-const RATES_NO_8000 = RATES_HZ.slice(0, 6);
+import {FAMILIES, RATES_HZ} from './families.js';
+
+export {FAMILIES, RATES_HZ};
 
 // The library's sampling-rate code for `hz`, or -1.
 export function rateCode(hz) {
@@ -17,7 +22,9 @@ export function rateCode(hz) {
 }
 
 export const FRAMES = [256, 512, 1024, 2048, 4096, 8192];
-export const DEFAULT_FRAME = 2048;
+// The frame the tool takes unless told otherwise, the same for every effect
+// the page offers (the meter's is what one reading reads).
+export const DEFAULT_FRAME = FAMILIES.eq.defaultFrame;
 const MAX_FRAME = 8192; // the largest the page offers; every effect takes it
 
 // A setting: `option` is the tool's option (none for a page-only choice),
@@ -26,15 +33,17 @@ const MAX_FRAME = 8192; // the largest the page offers; every effect takes it
 // whether it applies under the other settings. `about` says what it does and
 // `explain` what each choice does, in the words of the tool's --help and
 // --list.
-const EQ_PRESETS = [
-  'flat', 'rock', 'soft', 'vocal', 'bright', 'bass', 'smile', 'warm', 'mid', 'treble', 'presence',
-  'loudness', 'deep', 'crisp', 'scoop',
-];
-const PRESET_GAIN = 25000 / 32768; // what both bass presets set
-const OUTPUTS = {
-  choices: ['speaker', 'earphone'], first: 0, default: 'earphone',
-  explain: {speaker: 'the phone\'s loudspeaker', earphone: 'earphones or headphones'},
-};
+
+// The setting `key` of family `name` as families.js gives it (with the words
+// on each named value, the tool's --list), with the page's own fields.
+function setting(name, key, own) {
+  const f = FAMILIES[name].settings.find((g) => g.key === key);
+  if (!f) throw new Error(`the driving layer's ${name} has no setting ${key}`);
+  const {choices, first, explain, min, max, count} = f;
+  const taken = choices ? {choices, first, ...(explain ? {explain} : {})}
+                        : {min, max, ...(count ? {count} : {})};
+  return {key, option: `--${key}`, ...taken, default: f.default, ...own};
+}
 
 function choice(field, s) {
   return field.first + field.choices.indexOf(s[field.key]);
@@ -48,12 +57,11 @@ class Failure extends Error {}
 export const EFFECTS = {
   eq: {
     about: '8-band graphic equalizer: preset curves or a user curve',
-    rates: RATES_HZ,
     settings: [
       {key: 'curve', choices: ['preset', 'gains'], default: 'preset',
        about: 'a preset curve, or a user curve of eight band gains',
        explain: {preset: 'one of the 15 preset curves', gains: 'your own gain for each band'}},
-      {key: 'preset', option: '--preset', choices: EQ_PRESETS, first: 0, default: 'rock',
+      setting('eq', 'preset', {
        when: (s) => s.curve === 'preset', about: 'preset curve; flat passes the input unchanged',
        explain: {
          flat: '0 0 0 0 0 0 0 0 dB',
@@ -71,18 +79,18 @@ export const EFFECTS = {
          deep: '+6 +1 +1 0 -2 -2 -1 0 dB (other paths: 0 0 +1 0 -2 -2 -1 0)',
          crisp: '+5 -1 -1 -1 0 +1 +2 +4 dB (other paths: 0 -1 -1 -1 0 +1 +2 +4)',
          scoop: '+4 +1 0 -1 -2 -3 0 +5 dB (other paths: 0 0 0 -1 -2 -3 0 +5)',
-       }},
-      {key: 'gains', option: '--gains', count: 8, min: -6, max: 6, default: [0, 0, 0, 0, 0, 0, 0, 0],
+       }}),
+      setting('eq', 'gains', {
        labels: ['125', '200', '500', '1k', '2k', '4k', '8k', '12k'],
        names: ['125 Hz low shelf', '200 Hz', '500 Hz', '1000 Hz', '2000 Hz', '4000 Hz', '8000 Hz',
                '12000 Hz high shelf'],
        when: (s) => s.curve === 'gains',
        about: 'user curve: eight band gains in whole dB from -6 to 6, lowest band first; the bands ' +
               'are a low shelf at 125 Hz, peaks at 200, 500, 1000, 2000, 4000 and 8000 Hz, and a ' +
-              'high shelf at 12000 Hz'},
-      {key: 'output-path', option: '--output-path', min: 0, max: 2, default: 1,
+              'high shelf at 12000 Hz'}),
+      setting('eq', 'output-path', {
        about: 'output path: 1 allows bass boosts; 0 and 2 (any other path) give the presets ' +
-              'cut-only bass, and 0 also limits the user curve\'s two lowest bands to cuts'},
+              'cut-only bass, and 0 also limits the user curve\'s two lowest bands to cuts'}),
     ],
     start(h, s) {
       h.x.OndravaMp3EQInit(h.rec);
@@ -106,17 +114,9 @@ export const EFFECTS = {
   },
   '3d': {
     about: 'sound stage: widening, dynamic, surround, speaker widening',
-    rates: RATES_NO_8000,
     settings: [
-      {key: 'mode', option: '--mode', choices: ['widening', 'dynamic', 'surround', 'speaker'],
-       first: 1, default: 'widening', about: 'sound mode',
-       explain: {
-         widening: '44-tap cross-feed; on the speaker output it runs as speaker widening',
-         dynamic: '44-tap cross-feed with a late main lobe',
-         surround: '44-tap surround filter, the difference raised by 1.25',
-         speaker: '64-tap speaker widening',
-       }},
-      {key: 'output', option: '--output', ...OUTPUTS, about: 'output the sound is tuned for'},
+      setting('3d', 'mode', {about: 'sound mode'}),
+      setting('3d', 'output', {about: 'output the sound is tuned for'}),
     ],
     start(h, s) {
       h.x.Ondrava3DInit();
@@ -133,14 +133,7 @@ export const EFFECTS = {
   },
   reverb: {
     about: 'room reverb, three room sizes',
-    rates: RATES_NO_8000,
-    settings: [{key: 'room', option: '--room', choices: ['small', 'medium', 'large'], first: 1,
-                default: 'medium', about: 'room size',
-                explain: {
-                  small: 'about 0.6 s of decay; dry 1.0, wet 0.7',
-                  medium: 'about 0.9 s; dry 0.8, wet 0.9',
-                  large: 'about 1.3 s; dry 0.7, wet 1.0',
-                }}],
+    settings: [setting('reverb', 'room', {about: 'room size'})],
     start(h, s) {
       h.x.OndravaREVERBInit();
       this.configure(h, s);
@@ -157,36 +150,23 @@ export const EFFECTS = {
   },
   bass: {
     about: 'bass enhancement for earphones and small loudspeakers',
-    rates: RATES_HZ,
     settings: [
       {key: 'by', choices: ['preset', 'device'], default: 'preset',
        about: 'a preset, or a device mode with its profile and gain',
        explain: {preset: 'one of the two presets',
                  device: 'a device mode, profile and gain of your choice'}},
-      {key: 'preset', option: '--preset', choices: ['deep', 'upper'], first: 1, default: 'deep',
-       when: (s) => s.by === 'preset', about: 'preset',
-       explain: {
-         deep: 'mixed, profile 1: bands at 60, 90 and 120 Hz; gain 0.76',
-         upper: 'mixed, profile 2: bands at 390, 585 and 775 Hz, for speakers without deep bass; ' +
-                'gain 0.76',
-       }},
-      {key: 'device', option: '--device', choices: ['earphone', 'speaker', 'mixed'], first: 0,
-       default: 'mixed', when: (s) => s.by === 'device',
-       about: 'device mode, instead of a preset: earphone, speaker (a small loudspeaker) or mixed',
-       explain: {
-         earphone: 'profiles 0-3: the band below 186, 300, 480 or 750 Hz becomes the bass below ' +
-                   '62, 100, 160 or 250 Hz',
-         speaker: 'profiles 0-3: the band below 750, 960, 1200 or 1500 Hz becomes a band around ' +
-                  '433, 554, 693 or 867 Hz',
-         mixed: 'profiles 0-4: half the band below 120, 180, 1200, 1500 or 1800 Hz becomes three ' +
-                'bands at 1 : 1.5 : 2 from 40, 60, 390, 485 or 585 Hz',
-       }},
-      {key: 'profile', option: '--profile', min: 0, max: (s) => (s.device === 'mixed' ? 4 : 3),
-       default: 0, when: (s) => s.by === 'device',
-       about: 'tuning profile of the device mode: 0 to 3, mixed 0 to 4'},
-      {key: 'gain', option: '--gain', min: 0, max: 1, step: 0.01, default: PRESET_GAIN,
+      setting('bass', 'preset', {
+       when: (s) => s.by === 'preset', about: 'preset'}),
+      setting('bass', 'device', {
        when: (s) => s.by === 'device',
-       about: 'weight of the enhancement from 0 to 1; 0 takes the low band out and adds nothing'},
+       about: 'device mode, instead of a preset: earphone, speaker (a small loudspeaker) or mixed'}),
+      // Earphone and speaker have profiles 0 to 3, as the tool takes them.
+      setting('bass', 'profile', {
+       max: (s) => (s.device === 'mixed' ? 4 : 3), when: (s) => s.by === 'device',
+       about: 'tuning profile of the device mode: 0 to 3, mixed 0 to 4'}),
+      setting('bass', 'gain', {
+       step: 0.01, when: (s) => s.by === 'device',
+       about: 'weight of the enhancement from 0 to 1; 0 takes the low band out and adds nothing'}),
     ],
     start(h, s) {
       h.x.OndravaBEInit();
@@ -214,8 +194,6 @@ export const EFFECTS = {
   },
   clarity: {
     about: 'presence boost, and a regenerated high band at 44100 Hz',
-    rates: RATES_HZ,
-    frameMultiple: 4,
     settings: [],
     start(h) {
       const x = h.x;
@@ -233,10 +211,7 @@ export const EFFECTS = {
   },
   externalize: {
     about: 'externalization for earphones: a small room and cross-feed widening',
-    rates: RATES_NO_8000,
-    settings: [{key: 'output', option: '--output', ...OUTPUTS, about: 'output the sound is tuned for',
-                explain: {...OUTPUTS.explain,
-                          speaker: 'the phone\'s loudspeaker: the input passes unchanged'}}],
+    settings: [setting('externalize', 'output', {about: 'output the sound is tuned for'})],
     start(h, s) {
       h.x.OndravaExtInit();
       this.configure(h, s);
@@ -251,15 +226,7 @@ export const EFFECTS = {
   },
   movie: {
     about: 'movie mode: up/down-mix with deep bass, or speaker widening',
-    rates: RATES_HZ,
-    settings: [{key: 'output', option: '--output', choices: ['widening', 'updownmix'], first: 0,
-                default: 'updownmix', about: 'output mode',
-                explain: {
-                  widening: '64-tap loudspeaker widening, 45 sample pairs late; frames up to 8192',
-                  updownmix: 'front, centre and 15 ms surround paths, with deep bass near 58 and ' +
-                             '87 Hz; frames up to 2304',
-                }}],
-    maxFrame: (s) => (s.output === 'updownmix' ? 2304 : 8192),
+    settings: [setting('movie', 'output', {about: 'output mode'})],
     start(h, s) {
       h.x.OndravaVLMVInit();
       this.configure(h, s);
@@ -274,11 +241,10 @@ export const EFFECTS = {
   },
   compressor: {
     about: 'peak compressor with make-up gain',
-    rates: RATES_HZ,
-    settings: [{key: 'out-gain', option: '--out-gain', min: -9, max: 9, default: 6,
+    settings: [setting('compressor', 'out-gain', {
                 about: 'out-gain in dB: 1..9 adds that much make-up gain and, once the frame ' +
                        'envelope has settled, holds loud passages 0.5 dB below full scale; -9..-1 ' +
-                       'adds none and holds them that far below full scale; 0 acts as 1'}],
+                       'adds none and holds them that far below full scale; 0 acts as 1'})],
     start(h, s) {
       const x = h.x;
       x.OndravaCompInit(h.rec);
@@ -299,9 +265,9 @@ export const EFFECTS = {
 
 // The effect box: no settings; frames count sample pairs, and the record is
 // the host's.
-function box(about, init, exe, rates = RATES_HZ) {
+function box(about, init, exe) {
   return {
-    about, rates, settings: [],
+    about, settings: [],
     start(h) {
       if (init(h) !== 0) throw new Failure(`${about.split(':')[0]} refused its set-up`);
     },
@@ -329,8 +295,17 @@ Object.assign(EFFECTS, {
                 new Int16Array(h.memory.buffer, h.rec, 1)[0] = h.code; // sWhawhaParameter
                 return h.x.init_whawha_para(h.rec);
               },
-              (h) => h.x.exe_whawha(h.in, h.out, h.frame / 2, h.rec), RATES_NO_8000),
+              (h) => h.x.exe_whawha(h.in, h.out, h.frame / 2, h.rec)),
 });
+
+// The rates and frames of each effect, the driving layer's.
+for (const [name, fx] of Object.entries(EFFECTS)) {
+  const family = FAMILIES[name];
+  if (!family) throw new Error(`the driving layer has no family ${name}`);
+  if (family.defaultFrame !== DEFAULT_FRAME) throw new Error(`${name} has a frame of its own`);
+  Object.assign(fx, {rates: family.rates, frameMultiple: family.frameMultiple,
+                     frameLimits: family.frameLimits || [], frameLimit: family.maxFrame});
+}
 
 // The settings an effect starts with.
 export function defaultSettings(name) {
@@ -412,9 +387,10 @@ export function settingsWords(name, s) {
   return words;
 }
 
-// The longest frame `name` takes with settings `s`.
+// The longest frame `name` takes with settings `s`, at most the page's.
 export function maxFrame(name, s) {
-  return EFFECTS[name].maxFrame ? EFFECTS[name].maxFrame(s) : MAX_FRAME;
+  const fx = EFFECTS[name], limit = fx.frameLimits.find((l) => s[l.key] === l.value);
+  return Math.min(MAX_FRAME, limit ? limit.maxFrame : fx.frameLimit);
 }
 
 // Why `name` cannot run at `hz` with frames of `frame` values and settings
@@ -424,7 +400,7 @@ export function refusal(name, hz, frame, s = defaultSettings(name)) {
   if (!fx.rates.includes(hz)) {
     return `${name} takes ${fx.rates.slice(0, -1).join(', ')} or ${fx.rates.at(-1)} Hz`;
   }
-  const multiple = fx.frameMultiple || 2;
+  const multiple = fx.frameMultiple;
   if (frame % multiple !== 0) return `${name} takes frames of a multiple of ${multiple} values`;
   if (frame > maxFrame(name, s)) {
     return `${commandWords(name, s, DEFAULT_FRAME).join(' ')} takes frames up to ` +

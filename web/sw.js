@@ -2,8 +2,8 @@
 // first served, and each request goes to the server first (so a rebuilt page
 // is seen at once) and to the copy when the server cannot be reached.
 const CACHE = 'ondrava-audition';
-const SITE = ['./', 'index.html', 'style.css', 'icon.svg', 'app.js', 'host.js', 'media.js',
-              'worklet.js', 'libondrava.wasm', 'ondrava-demo.wasm'];
+const SITE = ['./', 'index.html', 'style.css', 'icon.svg', 'app.js', 'host.js', 'families.js',
+              'media.js', 'worklet.js', 'libondrava.wasm', 'ondrava-demo.wasm'];
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(CACHE).then((c) => c.addAll(SITE)).then(() => self.skipWaiting()));

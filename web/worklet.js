@@ -10,10 +10,11 @@
 // of the original and the processed frames since the last change (peak, the
 // sum of squares, the samples at full scale), and can play the processed
 // sound at the original's loudness, a listening aid of the player alone.
-import {Host} from './host.js';
+import {FAMILIES, Host} from './host.js';
 
-const METER_PAIRS = 256; // what the meter analyses per call
-const METER_RATE = 25;   // analyses per second of audio, as ondrava-fx meter's default
+// What the meter analyses per call, and its analyses per second of audio, as
+// ondrava-fx meter's default.
+const {pairs: METER_PAIRS, readings: METER_RATE} = FAMILIES.meter.meter;
 const POSITION_RATE = 10;
 const AHEAD_SECONDS = 3; // of the sound asked for ahead of what plays
 const PIECE_SECONDS = 0.5;
@@ -306,9 +307,6 @@ class Player extends AudioWorkletProcessor {
     const block = h.meter, bars = block + 64, pcm = bars + 64;
     x.OndravaGLMInit(block);
     x.OndravaGLMIoConfig(block, pcm, bars);
-    // The band edges in bins of rate / 256, as the library keeps them in the
-    // block (after its two pointers), for the page to label the bands.
-    this.port.postMessage({type: 'bands', edges: Array.from(h.values(block + 8, 20))});
     const analysed = h.values(pcm, 2 * METER_PAIRS);
     let heard = 0, next = 0, start = 0; // analyses never overlap: rate / METER_RATE > 256
     return {

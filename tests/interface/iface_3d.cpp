@@ -1,12 +1,14 @@
 // 3D sound family: the module keeps its control block; the set-up, the
 // dispatch and the kernels are exported too. Its settings are 16-bit
 // parameters, so a C host's int arrives as its low 16 bits.
+#include <ondrava/Ondrava3DSound_arm9e.h>
+#include <ondrava/Ondrava3DSound_wide.h>
+#include <ondrava/ondrava3dsound.h>
+
 #include <algorithm>
 
-#include "Ondrava3DSound_arm9e.h"
-#include "Ondrava3DSound_wide.h"
 #include "interface.h"
-#include "ondrava3dsound.h"
+#include "stage_3d.h"
 
 namespace {
 
@@ -16,15 +18,12 @@ constexpr int kFrame = 256;
 constexpr int kLimit = 8192;  // longest frame the filters take
 
 bool frame_ok(int len) { return len > 0 && len % 2 == 0 && len <= kLimit; }
-// Modes that run a filter, after the loudspeaker rule (widening there is
-// speaker widening).
-bool filters(int mode) { return mode >= 1 && mode <= 4; }
 
 // What Ondrava3DExe gives and writes for a set-up module, the length as the
 // module holds it.
 int exe_code(bool buffers, int mode, int16_t len) {
   if (!buffers) return ONDRAVA_3D_BAD_FRAME;
-  if (mode != 0 && filters(mode) && !frame_ok(len)) return ONDRAVA_3D_BAD_FRAME;
+  if (mode != 0 && stage_filters(mode) && !frame_ok(len)) return ONDRAVA_3D_BAD_FRAME;
   return 0;
 }
 int exe_writes(int code, int16_t len) { return code == 0 && len > 0 ? len : 0; }
@@ -47,68 +46,6 @@ Case after(std::string args, const std::function<int(Call &)> &change, int exe =
               },
           .expect = {0, exe},
           .writes = exe == 0 ? kFrame : 0};
-}
-
-using ModeRoutine = void (*)(int16_t *, int16_t *, sSoundModeParameter *);
-using Kernel = void (*)(int16_t *, int16_t *, int16_t *, int16_t *, int32_t);
-
-// A mode routine (or the dispatch) over a record set up for `mode` with
-// processingSamples `len`; the input is not read, so it is null.
-Table mode_routine_table(const char *name,
-                         const std::function<int(sSoundModeParameter *, int16_t *)> &call, int mode,
-                         int null_code) {
-  Table t{name, {}};
-  t.cases.push_back({.args = "sound_ptr=NULL",
-                     .out = kFrame,
-                     .run = [call](Call &c) { return Codes{call(nullptr, c.out())}; },
-                     .expect = {null_code}});
-  for (int len : lengths(kLimit)) {
-    const int16_t seen = narrow(len);
-    t.cases.push_back({.args = arg16("processingSamples", len),
-                       .out = held(len),
-                       .run =
-                           [call, mode, seen](Call &c) {
-                             sSoundModeParameter rec{};
-                             initEnhancedSoundMode(0, seen, int16_t(mode), 1, &rec);
-                             return Codes{call(&rec, c.out())};
-                           },
-                       .expect = {0},
-                       .writes = frame_ok(seen) ? seen : 0});
-  }
-  return t;
-}
-
-Table kernel_table(const char *name, Kernel k, int taps) {
-  Table t{name, {}};
-  const int history = 2 * (taps - 1);
-  const char *nulls[] = {"frame=NULL", "filter_d=NULL", "filter_c=NULL", "MidBuffer=NULL"};
-  for (int which = 0; which < 4; ++which) {
-    t.cases.push_back({.args = nulls[which],
-                       .out = kFrame,
-                       .run =
-                           [=](Call &c) {
-                             int16_t *p[4] = {c.out(), c.readonly(taps), c.readonly(taps),
-                                              c.scratch(history + kFrame)};
-                             p[which] = nullptr;
-                             k(p[0], p[1], p[2], p[3], kFrame);
-                             return Codes{};
-                           },
-                       .expect = {}});
-  }
-  // Taps and working buffer of exactly the sizes the header gives.
-  for (int len : lengths(kLimit)) {
-    t.cases.push_back({.args = arg("len", len),
-                       .out = held(len),
-                       .run =
-                           [=](Call &c) {
-                             k(c.out(), c.readonly(taps), c.readonly(taps),
-                               c.scratch(history + held(len)), len);
-                             return Codes{};
-                           },
-                       .expect = {},
-                       .writes = frame_ok(len) ? len : 0});
-  }
-  return t;
 }
 
 std::vector<Table> tables() {
@@ -255,58 +192,18 @@ std::vector<Table> tables() {
   }
   all.push_back(exe);
 
-  // The set-up on a caller's record: a zeroed record has no tables, and a
-  // rate code outside 0..5 selects none.
-  Table setup{"initEnhancedSoundMode", {}};
-  setup.cases.push_back(
-      {.args = "sound_ptr=NULL",
-       .run = [](Call &) { return Codes{initEnhancedSoundMode(0, kFrame, 1, 1, nullptr)}; },
-       .expect = {-1}});
-  std::vector<int> setup_rates = {6, -1, INT16_MIN, INT16_MAX};
-  for (int r : setup_rates) {
-    for (int m : {1, 4, 0, 5, -1}) {
-      setup.cases.push_back(
-          {.args =
-               arg("samplingRate", r) + ", " + arg("mode", m) + " on a zeroed record, then a frame",
-           .out = kFrame,
-           .run =
-               [r, m](Call &c) {
-                 sSoundModeParameter rec{};
-                 return Codes{initEnhancedSoundMode(int16_t(r), kFrame, int16_t(m), 1, &rec),
-                              execute_3D(nullptr, c.out(), &rec)};
-               },
-           .expect = {0, 0},
-           .writes = filters(m) ? kFrame : 0});
-    }
-  }
-  all.push_back(setup);
-
-  all.push_back(mode_routine_table(
-      "execute_3D",
-      [](sSoundModeParameter *r, int16_t *out) { return execute_3D(nullptr, out, r); }, 1, -1));
-  const struct {
-    const char *name;
-    ModeRoutine f;
-    int mode;
-  } routines[] = {{"wideningMode", wideningMode, 1},
-                  {"dynamicMode", dynamicMode, 2},
-                  {"surroundMode", surroundMode, 3},
-                  {"speakerWideMode", speakerWideMode, 4}};
-  for (const auto &r : routines) {
-    const ModeRoutine f = r.f;
-    all.push_back(mode_routine_table(
-        r.name,
-        [f](sSoundModeParameter *rec, int16_t *out) {
-          f(nullptr, out, rec);
-          return 0;
-        },
-        r.mode, 0));
-  }
-
-  all.push_back(kernel_table("firFilteringFixed64tab", firFilteringFixed64tab, 64));
-  all.push_back(kernel_table("firFilteringFixed128tab", firFilteringFixed128tab, 128));
-  all.push_back(kernel_table("firFilteringFixed44tab", firFilteringFixed44tab, 44));
-  all.push_back(kernel_table("firFiltering_Surround_Fixed", firFiltering_Surround_Fixed, 44));
+  add_stage_tables({.suffix = "",
+                    .set_up = initEnhancedSoundMode,
+                    .execute = execute_3D,
+                    .widening = wideningMode,
+                    .dynamic = dynamicMode,
+                    .surround = surroundMode,
+                    .speaker_wide = speakerWideMode,
+                    .fir64 = firFilteringFixed64tab,
+                    .fir128 = firFilteringFixed128tab,
+                    .fir44 = firFilteringFixed44tab,
+                    .fir_surround = firFiltering_Surround_Fixed},
+                   all);
   return all;
 }
 

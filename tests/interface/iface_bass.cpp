@@ -7,11 +7,12 @@
 // the library and no call resets them, so a second run of the same frames
 // never gives the same samples: the family has no in-place table (its own
 // tests compare in place with separate buffers against a restatement).
+#include <ondrava/OndravaBE.h>
+#include <ondrava/OndravaBE_arm9e.h>
+#include <ondrava/bass_enhancement_alg.h>
+
 #include <climits>
 
-#include "OndravaBE.h"
-#include "OndravaBE_arm9e.h"
-#include "bass_enhancement_alg.h"
 #include "interface.h"
 
 namespace {

@@ -4,15 +4,16 @@
 // buffers and length are configured. The variants, the set-up and the
 // kernels are exported too, on a caller's record and buffers. Lengths and
 // codes are 16-bit parameters.
+#include <ondrava/MC_arm9e.h>
+#include <ondrava/MusicClarity.h>
+#include <ondrava/OndravaMusicClarity.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "MC_arm9e.h"
-#include "MusicClarity.h"
-#include "OndravaMusicClarity.h"
 #include "interface.h"
 
 namespace {

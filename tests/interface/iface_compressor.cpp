@@ -1,10 +1,11 @@
 // Compressor family: the host owns the block and passes it to every call; the
 // two kernels take plain buffers. Lengths and codes count by their low 16 bits.
+#include <ondrava/compx1.h>
+#include <ondrava/ondravacomp.h>
+
 #include <cstring>
 
-#include "compx1.h"
 #include "interface.h"
-#include "ondravacomp.h"
 
 namespace {
 

@@ -2,15 +2,16 @@
 // record the host owns (the tremolo has none), its exe function takes the
 // record and a frame counted in pairs, and the kernels are exported too, on
 // the caller's state and delay line. Frame lengths are 16-bit pairs.
+#include <ondrava/flange.h>
+#include <ondrava/fxbox_arm9e.h>
+#include <ondrava/tremolo.h>
+#include <ondrava/vibrato.h>
+#include <ondrava/whawha.h>
+
 #include <cstring>
 #include <memory>
 
-#include "flange.h"
-#include "fxbox_arm9e.h"
 #include "interface.h"
-#include "tremolo.h"
-#include "vibrato.h"
-#include "whawha.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // Equalizer family: the host's block goes to every call, but frames run from
 // the module's own copy of the settings.
+#include <ondrava/eq8_arm9e.h>
+#include <ondrava/ondrava_mod.h>
+#include <ondrava/ondravaeq8.h>
+
 #include <array>
 #include <cstring>
 
-#include "eq8_arm9e.h"
 #include "interface.h"
-#include "ondrava_mod.h"
-#include "ondravaeq8.h"
 
 namespace {
 

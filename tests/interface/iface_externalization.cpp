@@ -3,16 +3,18 @@
 // of the 3D sound stage. The copies' own functions, set-up routines and
 // kernels are exported too and checked here as well. Settings are 16-bit
 // parameters, so a C host's int arrives as its low 16 bits.
+#include <ondrava/OndravaReverbFunc_Ext.h>
+#include <ondrava/OndravaReverb_Ext.h>
+#include <ondrava/ondrava3dsound_Ext.h>
+#include <ondrava/ondrava3dsound_Ext_arm9e.h>
+#include <ondrava/ondrava3dsound_Ext_wide.h>
+#include <ondrava/ondravaExt.h>
+#include <ondrava/reverb_Ext_arm9e.h>
+
 #include <algorithm>
 
-#include "OndravaReverbFunc_Ext.h"
-#include "OndravaReverb_Ext.h"
 #include "interface.h"
-#include "ondrava3dsound_Ext.h"
-#include "ondrava3dsound_Ext_arm9e.h"
-#include "ondrava3dsound_Ext_wide.h"
-#include "ondravaExt.h"
-#include "reverb_Ext_arm9e.h"
+#include "stage_3d.h"
 
 namespace {
 
@@ -259,13 +261,10 @@ void chain_tables(std::vector<Table> &all) {
 
 // ---- The 3D-stage copy ----
 
-// Effective modes that run a filter (mode 1 on the loudspeaker is 4).
-bool filters(int mode) { return mode >= 1 && mode <= 4; }
-
 // What Ondrava3DExe_Ext gives for a set-up copy, the length as it holds it.
 int s3d_code(bool buffers, int effective, int16_t len) {
   if (!buffers) return ONDRAVA_3D_BAD_FRAME;
-  return effective != 0 && filters(effective) && !frame_ok(len) ? ONDRAVA_3D_BAD_FRAME : 0;
+  return effective != 0 && stage_filters(effective) && !frame_ok(len) ? ONDRAVA_3D_BAD_FRAME : 0;
 }
 
 void s3d_set_up(int16_t *in, int16_t *out, int16_t len, int16_t mode) {
@@ -282,64 +281,6 @@ const Member k3D = {.set_up = s3d_set_up,
 Case s3d_after(std::string args, const std::function<int(Call &)> &change, int exe = 0,
                bool copies = false) {
   return after(k3D, std::move(args), change, 0, exe, copies);
-}
-
-using ModeRoutine = void (*)(int16_t *, int16_t *, sSoundModeParameter *);
-using Kernel = void (*)(int16_t *, int16_t *, int16_t *, int16_t *, int32_t);
-
-// A mode routine (or the dispatch) over a record set up for `mode` with
-// processingSamples from lengths(); the input is not read, so it is null.
-Table routine_table(const char *name,
-                    const std::function<int(sSoundModeParameter *, int16_t *)> &call, int mode,
-                    int null_code) {
-  Table t{name,
-          {{.args = "sound_ptr=NULL",
-            .out = kFrame,
-            .run = [call](Call &c) { return Codes{call(nullptr, c.out())}; },
-            .expect = {null_code}}}};
-  for (int len : lengths(kLimit)) {
-    const int16_t seen = narrow(len);
-    t.cases.push_back({.args = arg16("processingSamples", len),
-                       .out = held(len),
-                       .run =
-                           [call, mode, seen](Call &c) {
-                             sSoundModeParameter rec{};
-                             initEnhancedSoundMode_Ext(0, seen, int16_t(mode), 1, &rec);
-                             return Codes{call(&rec, c.out())};
-                           },
-                       .expect = {0},
-                       .writes = frame_ok(seen) ? seen : 0});
-  }
-  return t;
-}
-
-// A kernel with taps and a working buffer of exactly the sizes its header
-// gives, and with each pointer null in turn.
-Table kernel_table(const char *name, Kernel k, int taps) {
-  const int history = 2 * (taps - 1);
-  Table t{name, {}};
-  for (int which = 0; which < 4; ++which) {
-    const char *nulls[] = {"frame=NULL", "filter_d=NULL", "filter_c=NULL", "MidBuffer=NULL"};
-    t.cases.push_back({.args = nulls[which], .out = kFrame, .run = [=](Call &c) {
-                         int16_t *p[4] = {c.out(), c.readonly(taps), c.readonly(taps),
-                                          c.scratch(history + kFrame)};
-                         p[which] = nullptr;
-                         k(p[0], p[1], p[2], p[3], kFrame);
-                         return Codes{};
-                       }});
-  }
-  for (int len : lengths(kLimit)) {
-    t.cases.push_back({.args = arg("len", len),
-                       .out = held(len),
-                       .run =
-                           [=](Call &c) {
-                             k(c.out(), c.readonly(taps), c.readonly(taps),
-                               c.scratch(history + held(len)), len);
-                             return Codes{};
-                           },
-                       .writes = frame_ok(len) ? len : 0});
-  }
-  return t;
 }
 
 void s3d_tables(std::vector<Table> &all) {
@@ -444,73 +385,18 @@ void s3d_tables(std::vector<Table> &all) {
   add_frames(k3D, exe, {0, 1, 2, 3, 7});
   all.push_back(exe);
 
-  Table setup{"initEnhancedSoundMode_Ext", {}};
-  setup.cases.push_back(
-      {.args = "sound_ptr=NULL",
-       .run = [](Call &) { return Codes{initEnhancedSoundMode_Ext(0, kFrame, 1, 1, nullptr)}; },
-       .expect = {-1}});
-  // A code outside 0..5 copies taps through the record's table pointers when
-  // a table was selected before, so the header asks for a record that starts
-  // zeroed (never one left as the host's memory happened to be).
-  for (int r : {6, 7, -1, INT16_MIN, INT16_MAX}) {
-    for (int m : {1, 2, 3, 0, 5}) {
-      setup.cases.push_back(
-          {.args =
-               arg("samplingRate", r) + ", " + arg("mode", m) + " on a zeroed record, then a frame",
-           .out = kFrame,
-           .run =
-               [r, m](Call &c) {
-                 sSoundModeParameter rec{};
-                 return Codes{initEnhancedSoundMode_Ext(int16_t(r), kFrame, int16_t(m), 1, &rec),
-                              execute_3D_Ext(nullptr, c.out(), &rec)};
-               },
-           .expect = {0, 0},
-           .writes = filters(m) ? kFrame : 0});
-    }
-  }
-  for (int m : {1, 2, 3, 0}) {
-    setup.cases.push_back({.args = arg("samplingRate", 7) + ", " + arg("mode", m) +
-                                   " after a set-up at code 0 (the tables kept), then a frame",
-                           .out = kFrame,
-                           .run =
-                               [m](Call &c) {
-                                 sSoundModeParameter rec{};
-                                 initEnhancedSoundMode_Ext(0, kFrame, int16_t(m), 1, &rec);
-                                 return Codes{
-                                     initEnhancedSoundMode_Ext(7, kFrame, int16_t(m), 1, &rec),
-                                     execute_3D_Ext(nullptr, c.out(), &rec)};
-                               },
-                           .expect = {0, 0},
-                           .writes = filters(m) ? kFrame : 0});
-  }
-  all.push_back(setup);
-
-  all.push_back(routine_table(
-      "execute_3D_Ext",
-      [](sSoundModeParameter *r, int16_t *out) { return execute_3D_Ext(nullptr, out, r); }, 1, -1));
-  const struct {
-    const char *name;
-    ModeRoutine f;
-    int mode;
-  } routines[] = {{"wideningMode_Ext", wideningMode_Ext, 1},
-                  {"dynamicMode_Ext", dynamicMode_Ext, 2},
-                  {"surroundMode_Ext", surroundMode_Ext, 3},
-                  {"speakerWideMode_Ext", speakerWideMode_Ext, 4}};
-  for (const auto &r : routines) {
-    const ModeRoutine f = r.f;
-    all.push_back(routine_table(
-        r.name,
-        [f](sSoundModeParameter *rec, int16_t *out) {
-          f(nullptr, out, rec);
-          return 0;
-        },
-        r.mode, 0));
-  }
-  all.push_back(kernel_table("firFilteringFixed64tab_Ext", firFilteringFixed64tab_Ext, 64));
-  all.push_back(kernel_table("firFilteringFixed128tab_Ext", firFilteringFixed128tab_Ext, 128));
-  all.push_back(kernel_table("firFilteringFixed44tab_Ext", firFilteringFixed44tab_Ext, 44));
-  all.push_back(
-      kernel_table("firFiltering_Surround_Fixed_Ext", firFiltering_Surround_Fixed_Ext, 44));
+  add_stage_tables({.suffix = "_Ext",
+                    .set_up = initEnhancedSoundMode_Ext,
+                    .execute = execute_3D_Ext,
+                    .widening = wideningMode_Ext,
+                    .dynamic = dynamicMode_Ext,
+                    .surround = surroundMode_Ext,
+                    .speaker_wide = speakerWideMode_Ext,
+                    .fir64 = firFilteringFixed64tab_Ext,
+                    .fir128 = firFilteringFixed128tab_Ext,
+                    .fir44 = firFilteringFixed44tab_Ext,
+                    .fir_surround = firFiltering_Surround_Fixed_Ext},
+                   all);
 }
 
 // ---- The reverb copy ----

@@ -1,13 +1,14 @@
 // Movie-mode family: the module keeps its control block and its up/down-mix
 // and deep-bass records; the set-up routines, the path routines, the widener
 // and every kernel are exported too. Settings are 16-bit parameters.
+#include <ondrava/OndravaVLMV.h>
+#include <ondrava/OndravaVLMV_arm9e.h>
+#include <ondrava/updownmix.h>
+#include <ondrava/woofermix.h>
+
 #include <climits>
 
-#include "OndravaVLMV.h"
-#include "OndravaVLMV_arm9e.h"
 #include "interface.h"
-#include "updownmix.h"
-#include "woofermix.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Reverb family: the module keeps its control block and refuses unknown rate
 // codes and modes; the network set-up and kernel are exported too, on a
 // caller's record. Settings are 16-bit parameters.
-#include "OndravaReverbFunc.h"
-#include "OndravaReverb_New.h"
+#include <ondrava/OndravaReverbFunc.h>
+#include <ondrava/OndravaReverb_New.h>
+#include <ondrava/reverb_new_arm9e.h>
+
 #include "interface.h"
-#include "reverb_new_arm9e.h"
 
 namespace {
 

@@ -2,11 +2,12 @@
 // (512 values are read) and its 19 bar heights; the FFT and the band levels
 // are exported too, on plain buffers and a caller's band table. The module
 // writes only the bars and never the PCM.
+#include <ondrava/glm.h>
+#include <ondrava/ondravaglm.h>
+
 #include <cstring>
 
-#include "glm.h"
 #include "interface.h"
-#include "ondravaglm.h"
 
 namespace {
 

@@ -58,11 +58,12 @@ CASES = [
     ("tremolo", [], {}),
     ("wahwah", [], {}),
 ]
-# Plugins with nothing to render here (the meter's bars are checked in process).
-ALSO = ["meter", "vibrato"]
 RATES = [48000, 44100]
 BLOCKS = [64, 1000, 4096]
-FAMILIES = sorted({c[0] for c in CASES} | set(ALSO))
+# Every effect of the tool is a plugin (main() fills it in from `ondrava-fx list`):
+# each is described, renders at its defaults and is listed by GStreamer; CASES
+# adds settings away from the defaults for some.
+FAMILIES = []
 
 
 def check(cond, what):
@@ -92,6 +93,12 @@ def write_input(path, rate, seconds=1.4):
         for v in (mid + kick + side, mid + kick - side):
             samples.append(max(-32768, min(32767, round(v * 32767))))
     write_values(path, samples, rate)
+
+
+def tool_effects(fx):
+    """The effects `ondrava-fx list` lists, in its order (by name)."""
+    r = run([fx, "list"])
+    return re.findall(r"^([a-z0-9]+) {2,}", r.stdout, re.M)
 
 
 def tool_names(fx, family):
@@ -409,6 +416,9 @@ def main():
     build = os.path.abspath(a.build)
     env = dict(os.environ, LV2_PATH=os.path.join(build, "lib", "lv2"),
                LADSPA_PATH=os.path.join(build, "lib", "ladspa"))
+    FAMILIES[:] = tool_effects(a.fx)
+    check(FAMILIES == sorted(FAMILIES) and {c[0] for c in CASES} <= set(FAMILIES),
+          "ondrava-fx list lists %s" % FAMILIES)
     described = check_descriptions(a.fx, env, build)
     with tempfile.TemporaryDirectory() as tmp:
         for rate in RATES:

@@ -6,9 +6,11 @@
 //   - adds its options in add_options() with the helpers below, so that every
 //     refusal names the option and what it takes, and returns the named
 //     lists its options use from lists() (shown by `<effect> --list`);
-//   - declares the rates it takes in rates() and its frame limits;
-//   - drives the library exactly as a host would: init and configuration in
-//     start(), one Exe call per frame in process();
+//   - runs the library through the driving layer (drive/drive.h) as a host
+//     would: derived from fx::Driven, it names the driving layer's family,
+//     whose rates, frames and settings' ranges and names it takes, and gives
+//     that family's settings from its options in values(); the family's
+//     driver makes the library's calls (start() and process());
 // and registers itself with
 //   ONDRAVA_FX_REGISTER("name", "one line for --help", TheClass);
 // The driver does the rest: reading and writing files (audio_io.h), --frame,
@@ -26,10 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "drive.h"
+
 namespace fx {
 
-// The rates the library has codes for; a rate's code is its index.
-inline constexpr std::array<int, 7> kRatesHz = {48000, 44100, 32000, 24000, 22050, 16000, 8000};
+// The rates the library has codes for, in code order.
+std::vector<int> every_rate();
 // The library's code for `hz`, or -1.
 int rate_code(int hz);
 // "48000, 44100 or 32000 Hz".
@@ -97,7 +101,7 @@ class Effect {
   // The named lists the options take, for --list and the help.
   virtual std::vector<NamedList> lists() const { return {}; }
   // Rates the effect takes, in Hz; the driver refuses a file at any other.
-  virtual std::vector<int> rates() const { return {kRatesHz.begin(), kRatesHz.end()}; }
+  virtual std::vector<int> rates() const { return every_rate(); }
   // Frame sizes this effect accepts, in values of both channels.
   virtual int default_frame() const { return 2048; }
   virtual int max_frame() const { return 8192; }
@@ -151,6 +155,45 @@ class Effect {
   // Files the effect writes besides its audio output (the meter's picture),
   // which the driver keeps from replacing an input as it does the output.
   virtual std::vector<std::string> extra_outputs() const { return {}; }
+};
+
+// An effect of one of the driving layer's families: its rates and frames
+// are the family's, its options take the ranges and names of the family's
+// settings, and start() and process() run the family's driver with the
+// values the options give.
+class Driven : public Effect {
+ public:
+  ~Driven() override;
+  std::vector<int> rates() const override;
+  int default_frame() const override { return family_.default_frame; }
+  int max_frame() const override;  // under the settings as the options give them
+  int frame_multiple() const override { return family_.frame_multiple; }
+  void start(const StreamInfo &info) override;
+  void process(int16_t *in, int16_t *out) override;
+
+ protected:
+  explicit Driven(const char *family);
+  // One value per setting of the family, as the options give them.
+  virtual std::vector<double> values() const = 0;
+
+  const ondrava::drive::Setting &setting(const char *key, int index = 0) const;
+  int whole_default(const char *key) const;
+  // The list of a named setting for its option "--<key>", each name with the
+  // driving layer's words on it.
+  NamedList named(const char *key, const std::string &title) const;
+  // Options for a whole, a real, or all `count` values of a setting.
+  CLI::Option *add(CLI::App &cmd, const char *key, int &value, const std::string &what,
+                   const std::string &unit, const std::string &help) const;
+  CLI::Option *add(CLI::App &cmd, const char *key, double &value, const std::string &what,
+                   const std::string &unit, const std::string &help) const;
+  CLI::Option *add(CLI::App &cmd, const char *key, std::vector<int> &values,
+                   const std::string &what, const std::string &unit, const std::string &help) const;
+
+ private:
+  // Throws std::runtime_error with the refusal's words.
+  static void check(const ondrava::drive::Outcome &o);
+  const ondrava::drive::Family &family_;
+  std::unique_ptr<ondrava::drive::Driver> driver_;
 };
 
 struct Registration {

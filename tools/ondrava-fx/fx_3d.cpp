@@ -3,30 +3,16 @@
 // stream's rate, how each mode's filter pair sounds: the magnitude response
 // of the path by which a channel hears itself, (d + c) / 2, and of the path by
 // which it hears the opposite channel, (d - c) / 2.
+#include <ondrava/Ondrava3DSound_wide.h>
+
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "Ondrava3DSound_wide.h"
 #include "effect.h"
-#include "ondrava3dsound.h"
 
 namespace {
-
-const fx::NamedList kModes{
-    "--mode",
-    "sound modes",
-    {{"widening", 1, "44-tap cross-feed; on the speaker output it runs as speaker widening"},
-     {"dynamic", 2, "44-tap cross-feed with a late main lobe"},
-     {"surround", 3, "44-tap surround filter, the difference raised by 1.25"},
-     {"speaker", 4, "64-tap speaker widening"}}};
-const fx::NamedList kOutputs{
-    "--output",
-    "outputs",
-    {{"speaker", 0, "the phone's loudspeaker"}, {"earphone", 1, "earphones or headphones"}}};
-const std::vector<int> kRates = {48000, 44100, 32000, 24000, 22050, 16000};
 
 // Magnitude in dB of the FIR h (time order, Q14) at f Hz.
 double magnitude_db(const double *h, int taps, double f, int rate_hz) {
@@ -40,7 +26,10 @@ double magnitude_db(const double *h, int taps, double f, int rate_hz) {
   return mag > 1e-9 ? 20 * std::log10(mag) : -180.0;
 }
 
-void print_responses(std::FILE *out, int rate_hz, int frame, int16_t output_type) {
+// The filter pairs as the mode set-up chooses them (the stream runs through
+// the driving layer).
+void print_responses(std::FILE *out, const fx::NamedList &modes, int rate_hz, int frame,
+                     int16_t output_type) {
   static const double kFreqs[] = {50,   100,  200,  500,   1000,  2000,
                                   3000, 5000, 8000, 11000, 16000, 20000};
   std::fprintf(out,
@@ -52,7 +41,7 @@ void print_responses(std::FILE *out, int rate_hz, int frame, int16_t output_type
     if (f < rate_hz / 2.0) std::fprintf(out, " %7.0f", f);
   }
   std::fprintf(out, "\n");
-  for (const auto &m : kModes.values) {
+  for (const auto &m : modes.values) {
     const char *name = m.name.c_str();
     // A record of our own: the set-up reports which tables the mode uses.
     sSoundModeParameter rec{};
@@ -83,35 +72,32 @@ void print_responses(std::FILE *out, int rate_hz, int frame, int16_t output_type
   }
 }
 
-class Sound3DEffect : public fx::Effect {
+class Sound3DEffect : public fx::Driven {
  public:
+  Sound3DEffect() : fx::Driven("3d") {}
   void add_options(CLI::App &cmd) override {
-    fx::add_named(cmd, kModes, mode_, "sound mode");
-    fx::add_named(cmd, kOutputs, output_, "output the sound is tuned for");
+    fx::add_named(cmd, modes_, mode_, "sound mode");
+    fx::add_named(cmd, outputs_, output_, "output the sound is tuned for");
     cmd.add_flag("--print-response", print_,
                  "print the magnitude responses of every mode's own and opposite paths at the "
                  "stream's rate before processing; without files, at --rate (default 48000)");
   }
-  std::vector<fx::NamedList> lists() const override { return {kModes, kOutputs}; }
-  std::vector<int> rates() const override { return kRates; }
+  std::vector<fx::NamedList> lists() const override { return {modes_, outputs_}; }
   std::string settings() const override {
-    return kModes.values[static_cast<size_t>(mode_ - 1)].name + ", " +
-           kOutputs.values[static_cast<size_t>(output_)].name + " output";
+    return modes_.values[static_cast<size_t>(mode_ - 1)].name + ", " +
+           outputs_.values[static_cast<size_t>(output_)].name + " output";
+  }
+  std::vector<double> values() const override {
+    return {static_cast<double>(mode_), static_cast<double>(output_)};
   }
   void start(const fx::StreamInfo &info) override {
-    const auto output_type = static_cast<int16_t>(output_);
-    if (print_) print_responses(info.report, info.rate_hz, info.frame, output_type);
-    Ondrava3DInit();
-    Ondrava3DConfigAll(static_cast<int16_t>(info.rate_code), static_cast<int16_t>(info.frame),
-                       nullptr, nullptr, static_cast<int16_t>(mode_), output_type, 0);
-  }
-  void process(int16_t *in, int16_t *out) override {
-    Ondrava3DInOutConfig(in, out);
-    if (Ondrava3DExe() != 0) throw std::runtime_error("the 3D stage refused the frame");
+    if (print_)
+      print_responses(info.report, modes_, info.rate_hz, info.frame, static_cast<int16_t>(output_));
+    fx::Driven::start(info);
   }
   bool report_without_files(std::FILE *out, int rate_hz) override {
     if (print_)
-      print_responses(out, rate_hz > 0 ? rate_hz : 48000, default_frame(),
+      print_responses(out, modes_, rate_hz > 0 ? rate_hz : 48000, default_frame(),
                       static_cast<int16_t>(output_));
     return print_;
   }
@@ -124,8 +110,10 @@ class Sound3DEffect : public fx::Effect {
   }
 
  private:
-  int mode_ = 1;    // widening
-  int output_ = 1;  // earphone
+  const fx::NamedList modes_ = named("mode", "sound modes");
+  const fx::NamedList outputs_ = named("output", "outputs");
+  int mode_ = whole_default("mode");
+  int output_ = whole_default("output");
   bool print_ = false;
 };
 

@@ -4,22 +4,19 @@
 // at every other rate the light variant adds the side signal and boosts. The
 // boost is +5 dB near 4 to 5 kHz; at 8000 Hz the module uses the 44100 Hz
 // boost, whose peak then falls near 870 Hz. The demo renders both variants.
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "OndravaMusicClarity.h"
 #include "effect.h"
 
 namespace {
 
 constexpr int kFullVariantHz = 44100;
 
-class ClarityEffect : public fx::Effect {
+class ClarityEffect : public fx::Driven {
  public:
+  ClarityEffect() : fx::Driven("clarity") {}
   void add_options(CLI::App &) override {}
-  int frame_multiple() const override { return 4; }
-  int max_frame() const override { return ONDRAVA_MC_MAX_FRAME_LENGTH; }
   std::vector<int> demo_rates() const override { return {kFullVariantHz, 48000}; }
   std::string rate_note() const override {
     return "The rate chooses the variant: at 44100 Hz the full one (a high band regenerated "
@@ -32,19 +29,10 @@ class ClarityEffect : public fx::Effect {
     return std::string(rate_hz_ == kFullVariantHz ? "full" : "light") + " variant at " +
            std::to_string(rate_hz_) + " Hz";
   }
+  std::vector<double> values() const override { return {}; }
   void start(const fx::StreamInfo &info) override {
     rate_hz_ = info.rate_hz;
-    OndravaMC_Init();
-    // The buffers come with each frame.
-    if (OndravaMC_Cfg_FrmLen(static_cast<int16_t>(info.frame)) != 0 ||
-        OndravaMC_Cfg_SampleRate(static_cast<int16_t>(info.rate_code)) != 0) {
-      throw std::runtime_error("music clarity refused its configuration");
-    }
-  }
-  void process(int16_t *in, int16_t *out) override {
-    if (OndravaMC_Cfg_IO(in, out) != 0 || OndravaMC_Exe() != 0) {
-      throw std::runtime_error("music clarity refused the frame");
-    }
+    fx::Driven::start(info);
   }
   std::vector<std::vector<std::string>> demo_settings() const override { return {{}}; }
 

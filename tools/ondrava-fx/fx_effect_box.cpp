@@ -4,17 +4,14 @@
 // summary gives them at that rate, the help and --list at every rate. The
 // wah-wah's band-pass steps through its sweep once per frame, so --frame sets
 // its speed, and each rate has its own sweep.
+#include <ondrava/whawha.h>
+
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "effect.h"
-#include "flange.h"
-#include "tremolo.h"
-#include "vibrato.h"
-#include "whawha.h"
 
 namespace {
 
@@ -25,17 +22,14 @@ std::string format(const char *fmt, double a, double b, double c) {
 }
 
 // The effect box's frames count pairs, up to 32767 of them.
-class BoxEffect : public fx::Effect {
+class BoxEffect : public fx::Driven {
  public:
   void add_options(CLI::App &) override {}
-  int max_frame() const override { return 65534; }
+  std::vector<double> values() const override { return {}; }
   void start(const fx::StreamInfo &info) override {
     rate_hz_ = info.rate_hz;
     pairs_ = static_cast<int16_t>(info.frame / 2);
-    if (init() != 0) throw std::runtime_error(std::string(name_) + " refused its set-up");
-  }
-  void process(int16_t *in, int16_t *out) override {
-    if (exe(in, out) != 0) throw std::runtime_error(std::string(name_) + " refused the frame");
+    fx::Driven::start(info);
   }
   std::vector<std::vector<std::string>> demo_settings() const override { return {{}}; }
   std::string settings() const override { return at(rate_hz_); }
@@ -50,9 +44,7 @@ class BoxEffect : public fx::Effect {
   }
 
  protected:
-  explicit BoxEffect(const char *name) : name_(name) {}
-  virtual int init() = 0;
-  virtual int exe(const int16_t *in, int16_t *out) = 0;
+  explicit BoxEffect(const char *family) : fx::Driven(family) {}
   // The settings in a few words at `rate_hz`.
   virtual std::string at(int rate_hz) const = 0;
   virtual std::string note_title() const {
@@ -62,66 +54,50 @@ class BoxEffect : public fx::Effect {
   static double ms(double pairs, int rate_hz) { return 1000.0 * pairs / rate_hz; }
   static double s(double pairs, int rate_hz) { return pairs / rate_hz; }
 
-  const char *name_;
   int rate_hz_ = 44100;   // until start()
   int16_t pairs_ = 1024;  // the default frame, until start()
 };
 
 class FlangerEffect : public BoxEffect {
  public:
-  FlangerEffect() : BoxEffect("the flanger") {}
+  FlangerEffect() : BoxEffect("flanger") {}
 
  private:
   std::string at(int r) const override {
     return format("delay %.2f-%.2f ms, every %.2f s", ms(0.5, r), ms(88.5, r), s(262144, r)) +
            format(", a tap at %.2f ms", ms(88, r), 0, 0);
   }
-  int init() override { return init_flange_para(&rec_); }
-  int exe(const int16_t *in, int16_t *out) override {
-    return exe_lin_flange(in, out, pairs_, &rec_);
-  }
-  sFlangeParameter rec_{};
 };
 
 class ChorusEffect : public BoxEffect {
  public:
-  ChorusEffect() : BoxEffect("the chorus") {}
+  ChorusEffect() : BoxEffect("chorus") {}
 
  private:
   std::string at(int r) const override {
     return format("delay %.1f-%.1f ms, every %.2f s", ms(1712, r), ms(1818, r), s(104858, r)) +
            format(", a tap at %.1f ms", ms(1764, r), 0, 0);
   }
-  int init() override { return init_chorus_para(&rec_); }
-  int exe(const int16_t *in, int16_t *out) override { return exe_chorus(in, out, pairs_, &rec_); }
-  sVibratoParameter rec_{};
 };
 
 class VibratoEffect : public BoxEffect {
  public:
-  VibratoEffect() : BoxEffect("the vibrato") {}
+  VibratoEffect() : BoxEffect("vibrato") {}
 
  private:
   std::string at(int r) const override {
     return format("delay %.2f-%.2f ms, %.1f Hz", ms(45, r), ms(133, r), 1.0 / s(4096, r));
   }
-  int init() override { return init_vibrato_para(&rec_); }
-  int exe(const int16_t *in, int16_t *out) override {
-    return exe_lin_vibrato(in, out, pairs_, &rec_);
-  }
-  sVibratoParameter rec_{};
 };
 
 class TremoloEffect : public BoxEffect {
  public:
-  TremoloEffect() : BoxEffect("the tremolo") {}
+  TremoloEffect() : BoxEffect("tremolo") {}
 
  private:
   std::string at(int r) const override {
     return format("gain %.3f-%.3f, %.2f Hz", 0.368, 1.050, 1.0 / s(4470, r));
   }
-  int init() override { return init_tremolo(); }
-  int exe(const int16_t *in, int16_t *out) override { return exe_lin_tremolo(in, out, pairs_); }
 };
 
 // The wah-wah's tables by rate: its own from 44100 to 22050 Hz, the 44100 Hz
@@ -148,8 +124,7 @@ Sweep sweep_at(int rate_hz) {
 
 class WahWahEffect : public BoxEffect {
  public:
-  WahWahEffect() : BoxEffect("the wah-wah") {}
-  std::vector<int> rates() const override { return {48000, 44100, 32000, 24000, 22050, 16000}; }
+  WahWahEffect() : BoxEffect("wahwah") {}
 
  private:
   std::string note_title() const override {
@@ -173,12 +148,6 @@ class WahWahEffect : public BoxEffect {
     return format("%.0f steps, one per %.0f ms frame, ", sw.steps, ms(pairs_, r), 0) +
            format("resonance %.0f Hz to %.2f kHz", lo, hi / 1000, 0);
   }
-  int init() override {
-    rec_.SamplingRate = static_cast<int16_t>(fx::rate_code(rate_hz_));
-    return init_whawha_para(&rec_);
-  }
-  int exe(const int16_t *in, int16_t *out) override { return exe_whawha(in, out, pairs_, &rec_); }
-  sWhawhaParameter rec_{1};
 };
 
 }  // namespace

@@ -1,33 +1,14 @@
 // ondrava-fx eq: the 8-band equalizer with one of its preset curves or a user
 // curve of whole-dB band gains, on a chosen output path.
+#include <ondrava/ondravaeq8.h>
+
 #include <array>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "effect.h"
-#include "ondravaeq8.h"
 
 namespace {
-
-// Named after the shape of their curves (--list shows the band gains).
-const fx::NamedList kPresets{"--preset",
-                             "presets",
-                             {{"flat", 0, ""},
-                              {"rock", 1, ""},
-                              {"soft", 2, ""},
-                              {"vocal", 3, ""},
-                              {"bright", 4, ""},
-                              {"bass", 5, ""},
-                              {"smile", 6, ""},
-                              {"warm", 7, ""},
-                              {"mid", 8, ""},
-                              {"treble", 9, ""},
-                              {"presence", 10, ""},
-                              {"loudness", 11, ""},
-                              {"deep", 12, ""},
-                              {"crisp", 13, ""},
-                              {"scoop", 14, ""}}};
 
 std::string gains_text(const int16_t *g) {
   std::string s;
@@ -36,7 +17,8 @@ std::string gains_text(const int16_t *g) {
   return s;
 }
 
-// A preset's band gains as the equalizer fills them in for an output path.
+// A preset's band gains as the equalizer fills them in for an output path
+// (for --list; the stream runs through the driving layer).
 std::array<int16_t, 8> preset_gains(int preset, int output_path) {
   EQMemStruct block{};
   OndravaMp3EQInit(&block);
@@ -47,20 +29,21 @@ std::array<int16_t, 8> preset_gains(int preset, int output_path) {
   return g;
 }
 
-class EqEffect : public fx::Effect {
+class EqEffect : public fx::Driven {
  public:
+  EqEffect() : fx::Driven("eq") {}
   void add_options(CLI::App &cmd) override {
     auto *preset =
-        fx::add_named(cmd, kPresets, preset_, "preset curve; flat passes the input unchanged");
-    auto *gains = fx::add_wholes(
-        cmd, "--gains", gains_, 8, -6, 6, "band gains", "dB",
-        "user curve: eight band gains in whole dB from -6 to 6, lowest band first, as "
-        "g0,...,g7; the bands are a low shelf at 125 Hz, peaks at 200, 500, 1000, 2000, "
-        "4000 and 8000 Hz, and a high shelf at 12000 Hz");
+        fx::add_named(cmd, presets_, preset_, "preset curve; flat passes the input unchanged");
+    auto *gains =
+        add(cmd, "gains", gains_, "band gains", "dB",
+            "user curve: eight band gains in whole dB from -6 to 6, lowest band first, as "
+            "g0,...,g7; the bands are a low shelf at 125 Hz, peaks at 200, 500, 1000, 2000, "
+            "4000 and 8000 Hz, and a high shelf at 12000 Hz");
     preset->excludes(gains);
-    fx::add_whole(cmd, "--output-path", output_path_, 0, 2, "output paths", "",
-                  "output path: 1 allows bass boosts; 0 and 2 (any other path) give the presets "
-                  "cut-only bass, and 0 also limits the user curve's two lowest bands to cuts");
+    add(cmd, "output-path", output_path_, "output paths", "",
+        "output path: 1 allows bass boosts; 0 and 2 (any other path) give the presets cut-only "
+        "bass, and 0 also limits the user curve's two lowest bands to cuts");
     cmd.footer(
         "Bands: low shelf 125 Hz; peaks at 200, 500, 1000, 2000, 4000, 8000 Hz; high shelf "
         "12000 Hz.");
@@ -81,7 +64,7 @@ class EqEffect : public fx::Effect {
            "at 32000 Hz 0.73 times (367 Hz), at 8000 Hz 0.25 times (124 Hz)";
   }
   std::vector<fx::NamedList> lists() const override {
-    fx::NamedList presets = kPresets;
+    fx::NamedList presets = presets_;
     for (auto &p : presets.values) {
       const auto boost = preset_gains(p.number, 1), cut = preset_gains(p.number, 0);
       p.about = gains_text(boost.data()) + " dB";
@@ -92,42 +75,30 @@ class EqEffect : public fx::Effect {
   std::string settings() const override {
     std::string s;
     if (gains_.empty()) {
-      s = "preset " + kPresets.values[static_cast<size_t>(preset_)].name;
+      s = "preset " + presets_.values[static_cast<size_t>(preset_)].name;
     } else {
       s = "gains";
       for (size_t b = 0; b < gains_.size(); ++b) s += (b ? "," : " ") + std::to_string(gains_[b]);
     }
     return s + ", path " + std::to_string(output_path_);
   }
-  void start(const fx::StreamInfo &info) override {
-    std::array<int16_t, 8> user{};
-    for (size_t b = 0; b < gains_.size() && b < user.size(); ++b)
-      user[b] = static_cast<int16_t>(gains_[b]);
-    const int mode = gains_.empty() ? preset_ : 15;
-    if (OndravaMp3EQInit(&eq_) != 0 ||
-        OndravaMp3EQConfigAll(&eq_, nullptr, nullptr, info.frame, info.rate_code, mode,
-                              output_path_, 15, user.data()) != 0) {
-      throw std::runtime_error("the equalizer refused its configuration");
-    }
-  }
-  void process(int16_t *in, int16_t *out) override {
-    OndravaMp3EQConfigInBuf(&eq_, in);
-    OndravaMp3EQConfigOutBuf(&eq_, out);
-    const int code = OndravaMp3EQExe(&eq_);
-    if (code != 0) {
-      throw std::runtime_error("the equalizer refused the frame (code " + std::to_string(code) +
-                               ")");
-    }
+  std::vector<double> values() const override {
+    // The preset's value past its names: the user curve of the gains.
+    std::vector<double> v{gains_.empty() ? preset_ : setting("preset").max};
+    for (size_t b = 0; b < 8; ++b) v.push_back(b < gains_.size() ? gains_[b] : 0);
+    v.push_back(output_path_);
+    return v;
   }
   std::vector<std::vector<std::string>> demo_settings() const override {
     return {{"--preset", "rock"}, {"--preset", "smile"}, {"--gains", "6,3,0,-2,-3,0,3,6"}};
   }
 
  private:
-  int preset_ = 1;
+  // Named after the shape of their curves (--list shows the band gains).
+  const fx::NamedList presets_ = named("preset", "presets");
+  int preset_ = whole_default("preset");
   std::vector<int> gains_;
-  int output_path_ = 1;
-  EQMemStruct eq_{};
+  int output_path_ = whole_default("output-path");
 };
 
 }  // namespace

@@ -6,26 +6,18 @@
 // peaks held below full scale. On the speaker output it
 // passes the input through unchanged. --tail renders the room that rings on
 // after the input ends.
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "effect.h"
-#include "ondravaExt.h"
 
 namespace {
 
-const fx::NamedList kOutputs{"--output",
-                             "outputs",
-                             {{"speaker", 0, "the phone's loudspeaker: the input passes unchanged"},
-                              {"earphone", 1, "earphones or headphones"}}};
-// The room has no tables at 8000 Hz.
-const std::vector<int> kRates = {48000, 44100, 32000, 24000, 22050, 16000};
-
-class ExternalizeEffect : public fx::Effect {
+class ExternalizeEffect : public fx::Driven {
  public:
+  ExternalizeEffect() : fx::Driven("externalize") {}
   void add_options(CLI::App &cmd) override {
-    fx::add_named(cmd, kOutputs, output_, "output the sound is played on");
+    fx::add_named(cmd, outputs_, output_, "output the sound is played on");
     fx::value_optional(
         fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
                      "after the input ends, keep the room until its level over 100 ms (RMS, "
@@ -35,8 +27,7 @@ class ExternalizeEffect : public fx::Effect {
                      "input"),
         "10");
   }
-  std::vector<fx::NamedList> lists() const override { return {kOutputs}; }
-  std::vector<int> rates() const override { return kRates; }
+  std::vector<fx::NamedList> lists() const override { return {outputs_}; }
   double tail_seconds() const override { return tail_; }
   std::string rate_note() const override {
     return "The cross-feed is one 64-tap design at every rate, its response moving with the "
@@ -45,23 +36,16 @@ class ExternalizeEffect : public fx::Effect {
            "and 1.19 ms at 16000 Hz. The room has no tables for 8000 Hz";
   }
   std::string settings() const override {
-    return kOutputs.values[static_cast<size_t>(output_)].name + " output";
+    return outputs_.values[static_cast<size_t>(output_)].name + " output";
   }
-  void start(const fx::StreamInfo &info) override {
-    OndravaExtInit();
-    OndravaExtConfigAll(nullptr, nullptr, static_cast<int16_t>(info.rate_code),
-                        static_cast<int16_t>(info.frame), 1, static_cast<int16_t>(output_));
-  }
-  void process(int16_t *in, int16_t *out) override {
-    OndravaExtInOutConfig(in, out);
-    if (OndravaExtExe() != 0) throw std::runtime_error("the externalization refused the frame");
-  }
+  std::vector<double> values() const override { return {static_cast<double>(output_)}; }
   std::vector<std::vector<std::string>> demo_settings() const override {
     return {{"--output", "earphone"}};
   }
 
  private:
-  int output_ = 1;  // earphone
+  const fx::NamedList outputs_ = named("output", "outputs");
+  int output_ = whole_default("output");
   double tail_ = 0;
 };
 

@@ -119,7 +119,7 @@ class MeterEffect : public fx::Effect {
     return table_ || !isatty(fileno(info.report)) ? Show::table : Show::animation;
   }
 
-  double refresh_ = 25;
+  double refresh_ = meter::default_refresh_hz();
   bool table_ = false;
   std::string png_;
   meter::PictureSize size_;

@@ -1,27 +1,18 @@
 // ondrava-fx reverb: the room reverb, in one of its three rooms, each larger,
 // louder and less damped than the one before. --tail renders the reverb that
 // rings on after the input ends.
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "OndravaReverb_New.h"
 #include "effect.h"
 
 namespace {
 
-const fx::NamedList kRooms{
-    "--room",
-    "rooms",
-    {{"small", 1, "about 0.6 s of decay (0.7 s at 44100 Hz); dry 1.0, wet 0.7"},
-     {"medium", 2, "about 0.9 s (1.0 s at 44100 Hz); dry 0.8, wet 0.9"},
-     {"large", 3, "about 1.3 s; dry 0.7, wet 1.0"}}};
-const std::vector<int> kRates = {48000, 44100, 32000, 24000, 22050, 16000};
-
-class ReverbEffect : public fx::Effect {
+class ReverbEffect : public fx::Driven {
  public:
+  ReverbEffect() : fx::Driven("reverb") {}
   void add_options(CLI::App &cmd) override {
-    fx::add_named(cmd, kRooms, room_, "room size");
+    fx::add_named(cmd, rooms_, room_, "room size");
     fx::value_optional(
         fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
                      "after the input ends, keep the reverb until its level over 100 ms (RMS, "
@@ -31,8 +22,7 @@ class ReverbEffect : public fx::Effect {
                      "input"),
         "10");
   }
-  std::vector<fx::NamedList> lists() const override { return {kRooms}; }
-  std::vector<int> rates() const override { return kRates; }
+  std::vector<fx::NamedList> lists() const override { return {rooms_}; }
   double tail_seconds() const override { return tail_; }
   std::string rate_note() const override {
     return "The rooms' delays follow the rate, and 44100 Hz has damping of its own: there the "
@@ -40,26 +30,16 @@ class ReverbEffect : public fx::Effect {
            "0.6 and 0.9 s (the large room in 1.3 s at every rate). No tables for 8000 Hz";
   }
   std::string settings() const override {
-    return "room " + kRooms.values[static_cast<size_t>(room_ - 1)].name;
+    return "room " + rooms_.values[static_cast<size_t>(room_ - 1)].name;
   }
-  void start(const fx::StreamInfo &info) override {
-    OndravaREVERBInit();
-    if (OndravaREVERBConfigAll(nullptr, nullptr, static_cast<int16_t>(info.rate_code),
-                               static_cast<int16_t>(info.frame),
-                               static_cast<int16_t>(room_)) != 0) {
-      throw std::runtime_error("the reverb refused its configuration");
-    }
-  }
-  void process(int16_t *in, int16_t *out) override {
-    OndravaREVERBInOutConfig(in, out);
-    if (OndravaREVERB_Exe() != 0) throw std::runtime_error("the reverb refused the frame");
-  }
+  std::vector<double> values() const override { return {static_cast<double>(room_)}; }
   std::vector<std::vector<std::string>> demo_settings() const override {
     return {{"--room", "small"}, {"--room", "medium"}, {"--room", "large"}};
   }
 
  private:
-  int room_ = 2;
+  const fx::NamedList rooms_ = named("room", "rooms");
+  int room_ = whole_default("room");
   double tail_ = 0;
 };
 

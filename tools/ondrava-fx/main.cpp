@@ -229,7 +229,7 @@ std::unique_ptr<CLI::App> step_command(const fx::Registration &reg, fx::Effect &
            long v = 0;
            if (!parse_whole(s, v) || fx::rate_code(static_cast<int>(v)) < 0)
              throw CLI::ValidationError("--rate " + s + ": rates are " +
-                                        fx::rates_text({fx::kRatesHz.begin(), fx::kRatesHz.end()}));
+                                        fx::rates_text(fx::every_rate()));
            opt.rate_hz = static_cast<int>(v);
          },
          "convert the input to this rate with libsoxr (very high quality) before the effect, and "
@@ -759,8 +759,7 @@ int main(int argc, char **argv) {
       CLI::App cmd("Renders a built-in demo signal through every effect.", "ondrava-fx demo");
       cmd.add_option("--out-dir", demo.out_dir, "folder for the rendered files")
           ->capture_default_str();
-      fx::add_rate(cmd, "--rate", demo.rate, {fx::kRatesHz.begin(), fx::kRatesHz.end()},
-                   "sampling rate of the demo signal");
+      fx::add_rate(cmd, "--rate", demo.rate, fx::every_rate(), "sampling rate of the demo signal");
       fx::add_real(cmd, "--seconds", demo.seconds, 0.1, 600, "demo lengths", "seconds",
                    "length of the demo signal");
       if (!parse_command(cmd, rest)) return 0;

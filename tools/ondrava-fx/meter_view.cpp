@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -17,17 +18,23 @@ namespace meter {
 
 namespace {
 
-// Band edges in bins of the 256-point analysis, as the library sets them.
-int edge_bin(int band) {
-  static GLMStruct block = [] {
-    GLMStruct b{};
-    OndravaGLMInit(&b);
-    return b;
+const ondrava::drive::Family &meter_family() {
+  static const ondrava::drive::Family &f = []() -> const ondrava::drive::Family & {
+    const ondrava::drive::Family *m = ondrava::drive::family_named("meter");
+    if (m == nullptr || m->meter == nullptr || m->meter->outputs != kBands ||
+        m->default_frame != 2 * kWindowPairs)
+      throw std::logic_error("no spectrum meter of 19 bands over 256 pairs to drive");
+    return *m;
   }();
-  return block.bandOrder[band];
+  return f;
 }
 
+// Band edges in bins of the 256-point analysis, as the library sets them.
+int edge_bin(int band) { return meter_family().meter->edge_bin(band); }
+
 }  // namespace
+
+double default_refresh_hz() { return meter_family().meter->readings; }
 
 double band_edge_hz(int band, int rate_hz) {
   return edge_bin(band) * static_cast<double>(rate_hz) / 256.0;
@@ -51,8 +58,12 @@ std::string khz_label(double hz) {
 // ---- The meter over a stream ----
 
 Meter::Meter(int rate_hz, double refresh_hz, Sink sink)
-    : rate_hz_(rate_hz), refresh_hz_(refresh_hz), sink_(std::move(sink)) {
-  OndravaGLMInit(&glm_);
+    : rate_hz_(rate_hz),
+      refresh_hz_(refresh_hz),
+      sink_(std::move(sink)),
+      driver_(meter_family().make()) {
+  if (!driver_) throw std::bad_alloc();
+  driver_->start({rate_hz, ondrava::drive::rate_code(rate_hz), 2 * kWindowPairs}, nullptr);
 }
 
 long Meter::start_of(size_t frame) const {
@@ -61,8 +72,8 @@ long Meter::start_of(size_t frame) const {
 
 void Meter::analyse(int16_t *window) {
   Bars bars;
-  OndravaGLMIoConfig(&glm_, window, bars.data());
-  if (OndravaGLMExe(&glm_) != 0) throw std::runtime_error("the spectrum meter refused a block");
+  const ondrava::drive::Outcome o = driver_->process(window, bars.data());
+  if (!o.ok()) throw std::runtime_error(o.refused);
   sink_(next_, static_cast<double>(next_) / refresh_hz_, bars);
   ++next_;
 }

@@ -3,15 +3,18 @@
 // terminal, as a text table over time, and as a band-by-time picture.
 #pragma once
 
+#include <ondrava/ondravaglm.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "ondravaglm.h"
+#include "drive.h"
 
 namespace meter {
 
@@ -23,10 +26,12 @@ using Bars = std::array<int16_t, kBands>;
 
 // Lower edge of band `band` (0 to 19, 19 meaning the top edge) in Hz at `rate_hz`.
 double band_edge_hz(int band, int rate_hz);
+// Displayed frames per second of audio by default, as the plugin reads the meter.
+double default_refresh_hz();
 // An edge in kHz in at most three characters: "0", ".17", "1.9", "13".
 std::string khz_label(double hz);
 
-// Runs OndravaGLMExe once per displayed frame. Frame f is shown at f /
+// Runs the driving layer's meter once per displayed frame. Frame f is shown at f /
 // refresh_hz seconds of audio and analyses the 256 pairs that start there
 // (padded with silence past the end of the stream).
 class Meter {
@@ -52,7 +57,7 @@ class Meter {
   int rate_hz_;
   double refresh_hz_;
   Sink sink_;
-  GLMStruct glm_{};
+  std::unique_ptr<ondrava::drive::Driver> driver_;
   std::vector<int16_t> pending_;  // pairs from pending_start_ on
   long pending_start_ = 0;
   long received_ = 0;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,10 +112,85 @@ std::vector<Registration> registered() {
   return effects;
 }
 
-int rate_code(int hz) {
-  for (size_t i = 0; i < kRatesHz.size(); ++i)
-    if (kRatesHz[i] == hz) return static_cast<int>(i);
-  return -1;
+std::vector<int> every_rate() {
+  return {ondrava::drive::kEveryRate.begin(), ondrava::drive::kEveryRate.end()};
+}
+
+int rate_code(int hz) { return ondrava::drive::rate_code(hz); }
+
+// ---- Effects of the driving layer ----
+
+namespace {
+
+const ondrava::drive::Family &driven_family(const char *name) {
+  const ondrava::drive::Family *f = ondrava::drive::family_named(name);
+  if (f == nullptr) throw std::logic_error(std::string("no family ") + name + " to drive");
+  return *f;
+}
+
+}  // namespace
+
+Driven::Driven(const char *family) : family_(driven_family(family)) {}
+Driven::~Driven() = default;
+
+std::vector<int> Driven::rates() const {
+  return {family_.rates_hz.begin(), family_.rates_hz.end()};
+}
+
+int Driven::max_frame() const { return ondrava::drive::max_frame(family_, values().data()); }
+
+void Driven::start(const StreamInfo &info) {
+  driver_.reset(family_.make());
+  if (!driver_) throw std::bad_alloc();
+  const auto v = values();
+  check(driver_->start({info.rate_hz, info.rate_code, info.frame}, v.data()));
+}
+
+void Driven::process(int16_t *in, int16_t *out) { check(driver_->process(in, out)); }
+
+void Driven::check(const ondrava::drive::Outcome &o) {
+  if (o.ok()) return;
+  std::string what = o.refused;
+  if (o.with_code) what += " (code " + std::to_string(o.code) + ")";
+  throw std::runtime_error(what);
+}
+
+const ondrava::drive::Setting &Driven::setting(const char *key, int index) const {
+  for (const auto &s : family_.settings)
+    if (std::string(s.key) == key && s.index == index) return s;
+  throw std::logic_error(std::string(family_.name) + " has no setting " + key);
+}
+
+int Driven::whole_default(const char *key) const { return static_cast<int>(setting(key).def); }
+
+NamedList Driven::named(const char *key, const std::string &title) const {
+  const auto &s = setting(key);
+  NamedList list{std::string("--") + key, title, {}};
+  for (const auto &n : s.names) list.values.push_back({n.name, n.number, n.about ? n.about : ""});
+  return list;
+}
+
+CLI::Option *Driven::add(CLI::App &cmd, const char *key, int &value, const std::string &what,
+                         const std::string &unit, const std::string &help) const {
+  const auto &s = setting(key);
+  return add_whole(cmd, std::string("--") + key, value, static_cast<int>(s.min),
+                   static_cast<int>(s.max), what, unit, help);
+}
+
+CLI::Option *Driven::add(CLI::App &cmd, const char *key, double &value, const std::string &what,
+                         const std::string &unit, const std::string &help) const {
+  const auto &s = setting(key);
+  return add_real(cmd, std::string("--") + key, value, s.min, s.max, what, unit, help);
+}
+
+CLI::Option *Driven::add(CLI::App &cmd, const char *key, std::vector<int> &values,
+                         const std::string &what, const std::string &unit,
+                         const std::string &help) const {
+  const auto &s = setting(key);
+  size_t count = 0;
+  for (const auto &o : family_.settings) count += std::string(o.key) == key ? 1 : 0;
+  return add_wholes(cmd, std::string("--") + key, values, count, static_cast<int>(s.min),
+                    static_cast<int>(s.max), what, unit, help);
 }
 
 std::string rates_text(const std::vector<int> &rates_hz) {

@@ -372,7 +372,7 @@ bool parse_time(const std::string &s, Time &t) {
 }
 
 std::vector<int> chain_rates(const std::vector<Step> &chain) {
-  std::vector<int> rates(kRatesHz.begin(), kRatesHz.end());
+  std::vector<int> rates = every_rate();
   for (const Step &s : chain) {
     const auto own = s.effect->rates();
     std::erase_if(rates, [&](int r) { return std::find(own.begin(), own.end(), r) == own.end(); });

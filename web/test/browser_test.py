@@ -61,7 +61,8 @@ TIMEOUT = 60
 DOWNLOADS_PER_LOAD = 8
 
 # (effect, {control id: value}, demo rate, frame); the frame is the tool's
-# default unless given. Every family, some settings away from the defaults.
+# default unless given. Some settings away from the defaults; every other
+# effect the page offers is rendered at its defaults as well (all_cases).
 CASES = [
     ("eq", {"set-preset": "smile"}, 48000, None),
     ("eq", {"set-curve": "gains", "set-gains-0": 6, "set-gains-1": 3, "set-gains-3": -2,
@@ -400,6 +401,16 @@ def rendered_as_tool(browser, downloads, tool, work, source):
     return " ".join(words[1:-2]), native, run.stderr
 
 
+def all_cases(browser, rates):
+    """CASES, and each effect the page offers that they leave out at its
+    defaults, at the first of `rates` it takes."""
+    offered = browser.eval("""import('./host.js').then(({EFFECTS}) =>
+      Object.entries(EFFECTS).map(([name, fx]) => [name, fx.rates]))""")
+    cased = {c[0] for c in CASES}
+    return CASES + [(name, {}, next(r for r in rates if r in taken), None)
+                    for name, taken in offered if name not in cased]
+
+
 def check_audition(run):
     browser, tool, work, downloads = run.browser, run.tool, run.work, run.downloads
     since = len(browser.events)
@@ -417,7 +428,7 @@ def check_audition(run):
     print("browser: the demo signal equals ondrava-fx demo's at 48000 and 44100 Hz, and no "
           "request of the page fails")
 
-    for effect, controls, rate, frame in CASES:
+    for effect, controls, rate, frame in all_cases(browser, list(run.inputs)):
         choose(browser, effect, controls, frame, rate)
         words, native, summary = rendered_as_tool(browser, downloads, tool, work, run.inputs[rate])
         line = f"browser: {words} at {rate} Hz equals ondrava-fx"
@@ -955,7 +966,7 @@ def check_explained(run):
     }))""")
     helps = subprocess.run([tool, "--help"], capture_output=True, text=True, check=True).stdout
     tool_effects = re.findall(r"^  (\w+) {2,}", helps.split("Subcommands:")[1], re.M)
-    tool_effects = sorted(set(tool_effects) - {"meter", "demo", "info"})
+    tool_effects = sorted(set(tool_effects) - {"meter", "list", "demo", "info"})
     if page["menu"] != page["effects"] or sorted(page["menu"]) != tool_effects:
         raise Failure(f"the page offers {page['menu']}; host.js has {page['effects']}, "
                       f"the tool {tool_effects}")
