@@ -13,21 +13,22 @@
 namespace {
 
 void BM_EqualizerFrame(benchmark::State &state) {
-  const auto input = bench::music(bench::kFramePairs * 2);
-  auto in = input;
-  std::vector<int16_t> out(input.size());
+  const int pairs = bench::frame_pairs(state);
+  bench::Stream stream(pairs);
+  std::vector<int16_t> in(2 * static_cast<size_t>(pairs)), out(in.size());
   static EQMemStruct eq;
   OndravaMp3EQInit(&eq);
   // Preset 6 on output path 1 sets every band to a gain other than 0 dB.
-  OndravaMp3EQConfigAll(&eq, in.data(), out.data(), bench::kFramePairs * 2, 0, 6, 1, 15, nullptr);
+  OndravaMp3EQConfigAll(&eq, in.data(), out.data(), 2 * pairs, 0, 6, 1, 15, nullptr);
   for (auto _ : state) {
+    stream.next(in.data());
     OndravaMp3EQExe(&eq);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_EqualizerFrame);
+ONDRAVA_FRAME_BENCHMARK(BM_EqualizerFrame);
 
 // The eight bands of preset 6 at 48000 Hz, one after the other, over the
 // halved input as the equalizer runs them.

@@ -1,9 +1,13 @@
 // Shared input and reporting of the benchmarks: a deterministic music-like
-// stereo signal, and throughput counted in stereo sample pairs per second.
+// stereo signal, a stream of it cut into frames, throughput counted in stereo
+// sample pairs per second, and the frame benchmarks that main() registers at
+// the frame lengths asked for.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +15,8 @@
 
 namespace bench {
 
-// Frames are 1024 stereo pairs (2048 values) at 48 kHz unless a benchmark says otherwise.
+// Frames are 1024 stereo pairs (2048 values) at 48 kHz unless a benchmark says
+// otherwise; the frame benchmarks take their length as the argument "pairs".
 inline constexpr int kFramePairs = 1024;
 
 // Interleaved stereo: three partials per channel with a little noise, about -6 dBFS peak.
@@ -56,6 +61,66 @@ class Form {
   ~Form() { ondrava::kernels::force_portable(false); }
   Form(const Form &) = delete;
   Form &operator=(const Form &) = delete;
+};
+
+// ---- Frame benchmarks ----
+//
+// Each family's whole frame (init, configuration, then one call per frame, as
+// a host runs it) is registered through ONDRAVA_FRAME_BENCHMARK and run by
+// main() at every frame length of --pairs (64, 256 and 1024 by default). The
+// frame length is the benchmark's last argument, "pairs"; a benchmark with a
+// setting of its own (a mode, a device) takes that first.
+
+using BenchmarkFn = void (*)(benchmark::State &);
+
+struct FrameBenchmark {
+  const char *name;
+  BenchmarkFn fn;
+  const char *setting;          // name of the second argument, or null
+  std::vector<int64_t> values;  // its values
+};
+
+inline std::vector<FrameBenchmark> &frame_benchmarks() {
+  static std::vector<FrameBenchmark> all;
+  return all;
+}
+
+inline bool add_frame_benchmark(const char *name, BenchmarkFn fn, const char *setting = nullptr,
+                                std::vector<int64_t> values = {}) {
+  frame_benchmarks().push_back({name, fn, setting, std::move(values)});
+  return true;
+}
+
+#define ONDRAVA_FRAME_BENCHMARK(fn, ...)        \
+  [[maybe_unused]] const bool fn##_registered = \
+      bench::add_frame_benchmark(#fn, fn __VA_OPT__(, ) __VA_ARGS__)
+
+// The frame length of a frame benchmark without a setting, and the setting and
+// frame length of one with a setting.
+inline int frame_pairs(const benchmark::State &state) { return static_cast<int>(state.range(0)); }
+inline int64_t setting(const benchmark::State &state) { return state.range(0); }
+inline int frame_pairs_after_setting(const benchmark::State &state) {
+  return static_cast<int>(state.range(1));
+}
+
+// The music signal as a stream, handed out one frame at a time: every frame
+// length processes the same audio, and no frame repeats the one before it.
+class Stream {
+ public:
+  explicit Stream(int pairs) : pairs_(pairs), signal_(music(2 * kStreamPairs)) {}
+
+  // Copies the next frame (2 * pairs values) to `to`.
+  void next(int16_t *to) {
+    if (at_ + pairs_ > kStreamPairs) at_ = 0;
+    std::copy_n(signal_.begin() + 2 * static_cast<std::ptrdiff_t>(at_), 2 * pairs_, to);
+    at_ += pairs_;
+  }
+
+ private:
+  static constexpr int kStreamPairs = 32768;
+  int pairs_;
+  int at_ = 0;
+  std::vector<int16_t> signal_;
 };
 
 }  // namespace bench
