@@ -7,7 +7,9 @@
 // shift right is arithmetic, and every 16-bit store keeps the low 16 bits.
 #include "OndravaBE_arm9e.h"
 
+#include "bass_forms.h"
 #include "bass_state.h"
+#include "kernels.h"
 #include "ondrava_fixed.h"
 
 namespace ondrava::bass {
@@ -174,6 +176,8 @@ void run_kernel(BEMemStruct *p) {
 
 }  // namespace
 
+void mixed_portable(BEMemStruct *p) { run_kernel<kMixed>(p); }
+
 bool kernel_ready(const BEMemStruct *p, int16_t device_mode) {
   if (p == nullptr || p->InBuf == nullptr || p->OutBuf == nullptr || p->FrameLength < 1 ||
       p->roughOnepoleLpfCoeff == nullptr || p->bassExtractingLpfCoeff == nullptr ||
@@ -201,4 +205,12 @@ extern "C" void OndravaBEearphoneExe(BEMemStruct *p) { run_kernel<kEarphone>(p);
 
 extern "C" void OndravaBEMicroSpkExe(BEMemStruct *p) { run_kernel<kMicroSpeaker>(p); }
 
-extern "C" void OndravaBEMixedExe(BEMemStruct *p) { run_kernel<kMixed>(p); }
+extern "C" void OndravaBEMixedExe(BEMemStruct *p) {
+#if defined(ONDRAVA_FORMS_X86)
+  if (ondrava::kernels::active != &ondrava::kernels::portable()) {
+    mixed_avx2(p);
+    return;
+  }
+#endif
+  mixed_portable(p);
+}
