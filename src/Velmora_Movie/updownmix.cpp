@@ -3,6 +3,8 @@
 #include "updownmix.h"
 
 #include "OndravaVLMV_arm9e.h"
+#include "forms_util.h"
+#include "kernels.h"
 #include "movie_state.h"
 #include "movie_tables.h"
 #include "ondrava_fixed.h"
@@ -153,11 +155,22 @@ extern "C" int16_t upDownmix00_7th(const int16_t *pin, int16_t *pout,
   // pin is read in full here, before pout is written.
   Add_SubOut(pin, add_sub_buf, n);
   firFilteringFixed32tab(add_sub_buf, FrontOut, Coeff1, Coeff2, fir_Front_buf, n);
+  firFilteringFixed16tab(add_sub_buf, CenterOut, CenterCoeff, fir_Cent_buf, n, centgain);
+  firFilteringFixed16tab_rear(add_sub_buf, RearOut, SurCoeff, fir_Sur_buf, n, surgain, p.surdelay);
+#if defined(ONDRAVA_FORMS_X86)
+  const size_t bytes = sizeof *pout * static_cast<size_t>(n);
+  if (kernels::active != &kernels::portable() && forms::disjoint(pout, bytes, FrontOut, bytes) &&
+      forms::disjoint(pout, bytes, CenterOut, bytes / 2) &&
+      forms::disjoint(pout, bytes, RearOut, bytes / 2)) {
+    front_gain_and_merge_avx2(pout, FrontOut, CenterOut, RearOut, n, kFrontGain);
+    return 0;
+  }
+#endif
+  // (The front pair is scaled after the centre and surround are filtered:
+  // they read add_sub_buf only, so the order does not matter.)
   for (int32_t i = 0; i < n; ++i) {
     FrontOut[i] = static_cast<int16_t>(mul_16x16(FrontOut[i], kFrontGain) >> 15);
   }
-  firFilteringFixed16tab(add_sub_buf, CenterOut, CenterCoeff, fir_Cent_buf, n, centgain);
-  firFilteringFixed16tab_rear(add_sub_buf, RearOut, SurCoeff, fir_Sur_buf, n, surgain, p.surdelay);
   MergeOutput(pout, FrontOut, CenterOut, RearOut, n);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "OndravaVLMV_arm9e.h"
 #include "deep_bass_steps.h"
 #include "forms_util.h"
+#include "kernels.h"
 #include "movie_state.h"
 #include "ondrava_fixed.h"
 
@@ -160,6 +161,16 @@ extern "C" void GetDeepBassOnly(const int16_t *inframe, int16_t gain,
     return;
   }
   // The same four stages sample by sample: the same samples and states.
+#if defined(ONDRAVA_FORMS_X86)
+  if (ondrava::kernels::active != &ondrava::kernels::portable() &&
+      deep_bass_avx2(inframe, gain, p, pairs))
+    return;
+#endif
+  deep_bass_portable(inframe, gain, p, pairs);
+}
+
+void ondrava::movie::deep_bass_portable(const int16_t *inframe, int16_t gain,
+                                        const sBassEnhancementPara_fixed &p, int32_t pairs) {
   DeepLowPass low(p.lpf, *p.lpfMem1, gRoundingError[0]);
   DeepBandPass band1(p.bpf1, p.bpf1Mem, gRoundingError[1]);
   DeepBandPass band2(p.bpf2, p.bpf2Mem, gRoundingError[2]);
