@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernels.h"
+#include "forms.h"
 
 namespace bench {
 
@@ -56,9 +56,9 @@ inline void both_forms(benchmark::internal::Benchmark *b) { b->ArgName("fast")->
 class Form {
  public:
   explicit Form(const benchmark::State &state) {
-    ondrava::kernels::force_portable(state.range(0) == 0);
+    ondrava::forms::force_portable(state.range(0) == 0);
   }
-  ~Form() { ondrava::kernels::force_portable(false); }
+  ~Form() { ondrava::forms::force_portable(false); }
   Form(const Form &) = delete;
   Form &operator=(const Form &) = delete;
 };

@@ -1,11 +1,14 @@
 // The adapter between a host's float blocks and a family's fixed 16-bit
-// frames, shared by the LV2 and the LADSPA entry points.
+// frames, shared by the LV2 and the LADSPA entry points. It runs inside a
+// private copy of the module (copies.h), one copy per instance, so that the
+// library calls of each instance reach a state that no other instance shares.
 //
-// Ports, the same in both: 0 and 1 left and right in, 2 and 3 left and right
-// out, then one input per Control of the family, in order, one output per
-// Meter, and last the latency (an output, in sample frames; last, so that a
+// Ports: 0 and 1 left and right in, 2 and 3 left and right out, then one
+// input per Control of the family, in order, the bypass switch ("enabled", on
+// by default; LV2 only, ladspa.cpp says why), one output per Meter, and last
+// the latency (an output, in sample frames). Settings come first so that a
 // host that hands out its arguments to the control ports in order, as sox
-// does, gives them to the settings).
+// does, gives them to the settings.
 //
 // Each block's samples are rounded to 16 bits (half away from zero, saturated
 // to -32768..32767; NaN counts as 0) into the input half of a FIFO one frame
@@ -15,11 +18,15 @@
 // half away from zero; NaN counts as the default), the family is
 // reconfigured if any changed, and the library runs the frame. The output is
 // therefore the library's, frame for frame as ondrava-fx runs it, delayed by
-// one frame's sample pairs: the latency. A meter's audio passes through at
-// once (latency 0), and each full frame updates its meters.
+// one frame's sample pairs: the latency. Switched off, the plugin gives the
+// rounded input delayed by the same latency (so switching keeps time, with a
+// fade of kFadePairs pairs either way) while the library runs on, so that
+// switching back continues the stream. A meter's audio passes through at once
+// (latency 0); its meters update `readings` times a second of audio, each time
+// from the frame's worth of pairs that starts that reading's share, as
+// ondrava-fx meter reads them; switched off, its meters read 0.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +36,7 @@ namespace ondrava::plugin {
 
 inline constexpr uint32_t kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3;
 inline constexpr uint32_t kFirstControl = 4;
+inline constexpr uint32_t kFadePairs = 256;  // the bypass fade, in sample pairs
 
 // The most families and ports per family the entry points make room for; the
 // writer of the descriptions refuses more.
@@ -37,13 +45,25 @@ inline constexpr size_t kMaxFamilies = 24, kMaxPorts = 32;
 // An LV2 plugin's URI is this and the family's name.
 inline constexpr const char *kUriBase = "urn:ondrava:";
 
-inline uint32_t first_meter(const Family &f) {
+inline uint32_t enabled_port(const Family &f) {
   return kFirstControl + static_cast<uint32_t>(f.controls.size());
 }
+inline uint32_t first_meter(const Family &f) { return enabled_port(f) + 1; }
 inline uint32_t latency_port(const Family &f) {
   return first_meter(f) + static_cast<uint32_t>(f.meters.size());
 }
 inline uint32_t port_count(const Family &f) { return latency_port(f) + 1; }
+// In sample frames: one frame, or none for a meter.
+inline uint32_t latency_of(const Family &f) {
+  return f.measure != nullptr ? 0 : static_cast<uint32_t>(f.frame / 2);
+}
+
+// The library's code for a rate the family takes, or -1 (a refusal, with
+// the reason in `why`).
+int rate_code_for(const Family &f, double rate_hz, char *why, size_t why_size);
+
+// The registered family of this name, or null.
+const Family *family_named(const char *name);
 
 // v rounded half away from zero, for v well inside the int range.
 inline int round_half_away(double v) {
@@ -64,10 +84,10 @@ inline float from_pcm(int16_t s) { return static_cast<float>(s) * (1.0f / 32768.
 class Instance {
  public:
   // A new instance of `family` at `rate_hz`, with its FIFO, or null with the
-  // reason in `why` (the rate is not one the family takes, or the family's one
-  // instance is already running in this process).
+  // reason in `why` and errno set (EINVAL: a rate the family does not take;
+  // ENOMEM).
   static Instance *create(const Family &family, double rate_hz, char *why, size_t why_size);
-  ~Instance();  // frees the family's instance for another
+  ~Instance();
   Instance(const Instance &) = delete;
   Instance &operator=(const Instance &) = delete;
 
@@ -77,25 +97,26 @@ class Instance {
   void activate();
   void run(uint32_t samples);
 
-  // In sample frames: one frame, or none for a meter.
-  uint32_t latency() const { return family_.measure != nullptr ? 0 : pairs_; }
-
  private:
-  Instance(const Family &family, int rate_code, std::atomic<bool> *slot);
+  Instance(const Family &family, int rate_hz, int rate_code);
   bool read_settings();  // true if any setting changed
+  bool switched_on() const;
   void run_frame();
   void exchange(const float *in_l, const float *in_r, float *out_l, float *out_r, uint32_t n);
-  void pass_through(const float *in_l, const float *in_r, float *out_l, float *out_r, uint32_t n);
+  void meter(const float *in_l, const float *in_r, float *out_l, float *out_r, uint32_t n);
 
   const Family &family_;
-  std::atomic<bool> *slot_;
   Stream stream_;
   uint32_t pairs_;  // sample pairs per frame
+  uint32_t hop_;    // a meter's sample pairs per reading
   uint32_t pos_ = 0;
   bool started_ = false;
+  bool fresh_ = true;        // no block run since activation: the switch takes effect at once
+  uint32_t dry_weight_ = 0;  // 0 (on) .. kFadePairs (off)
   float **ports_ = nullptr;
   double *settings_ = nullptr;
-  int16_t *in_ = nullptr, *out_ = nullptr;  // a meter's values in out_
+  int16_t *in_ = nullptr, *out_ = nullptr, *dry_ = nullptr;  // dry_: the previous frame's input
+  int16_t *values_ = nullptr;                                // a meter's readings
 };
 
 }  // namespace ondrava::plugin

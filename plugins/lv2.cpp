@@ -1,14 +1,17 @@
-// The LV2 entry point: one plugin per registered family, URI kUriBase + name.
-// Refusals go to the host's log when it offers log:log (with urid:map), else
-// to standard error.
+// The LV2 entry point: one plugin per registered family, URI kUriBase + name,
+// each instance on a private copy of the module (copies.h). Refusals go to
+// the host's log when it offers log:log (with urid:map), else to standard
+// error, and leave errno saying why.
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "adapter.h"
+#include "copies.h"
 
 namespace ondrava::plugin {
 namespace {
@@ -30,18 +33,20 @@ LV2_Handle instantiate(const LV2_Descriptor *d, double rate, const char *,
     else if (std::strcmp(features[i]->URI, LV2_LOG__log) == 0)
       log = static_cast<LV2_Log_Log *>(features[i]->data);
   }
-  char why[256];
-  Instance *self = Instance::create(f, rate, why, sizeof why);
+  char why[512];
+  PrivateInstance *self = PrivateInstance::create(f, rate, why, sizeof why);
   if (self == nullptr) {
+    const int error = errno;  // the log may touch it
     if (map != nullptr && log != nullptr)
       log->printf(log->handle, map->map(map->handle, LV2_LOG__Error), "%s\n", why);
     else
       std::fprintf(stderr, "%s\n", why);
+    errno = error;
   }
   return self;
 }
 
-Instance &of(LV2_Handle h) { return *static_cast<Instance *>(h); }
+PrivateInstance &of(LV2_Handle h) { return *static_cast<PrivateInstance *>(h); }
 
 void connect_port(LV2_Handle h, uint32_t port, void *data) {
   of(h).connect(port, static_cast<float *>(data));

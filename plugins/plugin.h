@@ -9,8 +9,9 @@
 // effect takes, one Control per setting, and the library calls that
 // ondrava-fx's effect makes: init, configuration with the current settings,
 // one frame (or, for a meter, one measurement). The adapter does the rest: float blocks of any size
-// to 16-bit frames and back through a FIFO, the latency port, settings read at each frame, one
-// instance per family, refusals through the host's log.
+// to 16-bit frames and back through a FIFO, the latency and bypass ports, settings read at each
+// frame, refusals through the host's log. Every instance runs on a private copy of the module
+// (copies.h), so these calls see a library of their own, whatever else the host runs.
 //
 // The plugins keep the tool's names: the URI ends in the effect's name, a
 // port's symbol is the option's name, and an enumeration's labels are the
@@ -40,6 +41,12 @@ struct Control {
   const char *needs = nullptr;        // an option ondrava-fx wants beside this one ("--device")
   const char *unit = nullptr;         // LV2 unit name ("db"), if any
   const char *comment = nullptr;      // for hosts; without one, the option's help
+  // For a whole number that the tool takes without names: a label for each
+  // value from `min` on, which makes the port an enumeration for hosts.
+  std::span<const char *const> labels = {};
+  // Each of the option's names (not `extra_label`) is offered as a preset
+  // that sets this port alone.
+  bool presets = false;
 };
 
 // One output control port of a meter: a value the family writes per frame.
@@ -59,6 +66,9 @@ struct Family {
   const char *name;       // the ondrava-fx effect: plugin label and the URI's last part
   const char *title;      // name in hosts' plugin lists
   const char *lv2_class;  // LV2 plugin class ("ReverbPlugin")
+  // What the plugin does, for hosts, where the tool's one line does not do:
+  // figures that follow the rate are given at 48000 Hz with how they scale.
+  const char *description = nullptr;
   unsigned long ladspa_id;
   std::span<const int> rates_hz;  // the rates the effect takes
   int frame;  // values per frame: ondrava-fx's default frame (a meter's: the values it reads)
@@ -69,14 +79,14 @@ struct Family {
   void (*init)(const Stream &);                               // the module's Init
   void (*configure)(const Stream &, const double *settings);  // after init; when a setting changed
   int (*process)(int16_t *in, int16_t *out);  // one frame; non-zero: the module refused it
-  // A meter instead: the audio passes through unchanged and at once; each
-  // frame, `measure` (in place of `process`) reads it and writes one value
-  // per meter into `values`, which go to the meters' output ports.
+  // A meter instead: the audio passes through unchanged and at once;
+  // `readings` times a second of audio, `measure` (in place of `process`)
+  // reads the `frame` values that start that reading's share of the stream
+  // and writes one value per meter into `values`, which go to the meters'
+  // output ports.
   std::span<const Meter> meters = {};
   int (*measure)(int16_t *frame, int16_t *values) = nullptr;
-  // The library state the family runs on, where other families' plugins
-  // run on it too ("the chorus and vibrato delay line"): one of them at a time.
-  const char *shared_state = nullptr;
+  int readings = 0;
 };
 
 // The registered families, in name order; null past the last.

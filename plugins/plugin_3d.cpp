@@ -15,7 +15,8 @@ constexpr Control kControls[] = {
      .min = 1,
      .max = 4,
      .def = 1,
-     .named = true},
+     .named = true,
+     .presets = true},
     {.symbol = "output", .name = "Output", .option = "--output", .max = 1, .def = 1, .named = true},
 };
 

@@ -17,6 +17,11 @@ constexpr int kMixed = 2;
 enum { kPreset, kDevice, kProfile, kGain };
 
 constexpr int kRates[] = {48000, 44100, 32000, 24000, 22050, 16000, 8000};
+// Where each profile puts the bass, by device mode: earphone, speaker, mixed.
+constexpr const char *kProfiles[] = {
+    "earphone 62 Hz, speaker 433 Hz, mixed 40 Hz", "earphone 100 Hz, speaker 554 Hz, mixed 60 Hz",
+    "earphone 160 Hz, speaker 693 Hz, mixed 390 Hz",
+    "earphone 250 Hz, speaker 867 Hz, mixed 485 Hz", "mixed 585 Hz (3 on earphone and speaker)"};
 constexpr Control kControls[] = {
     {.symbol = "preset",
      .name = "Preset",
@@ -26,14 +31,20 @@ constexpr Control kControls[] = {
      .def = 1,
      .named = true,
      .extra_label = "device",
-     .comment = "preset, or device for the device mode, profile and gain"},
+     .comment = "preset, or device for the device mode, profile and gain",
+     .presets = true},
     {.symbol = "device",
      .name = "Device mode",
      .option = "--device",
      .max = 2,
      .def = kMixed,
      .named = true},
-    {.symbol = "profile", .name = "Profile", .option = "--profile", .max = 4, .needs = "--device"},
+    {.symbol = "profile",
+     .name = "Profile",
+     .option = "--profile",
+     .max = 4,
+     .needs = "--device",
+     .labels = kProfiles},
     {.symbol = "gain",
      .name = "Gain",
      .option = "--gain",

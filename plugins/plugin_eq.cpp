@@ -17,6 +17,7 @@ constexpr int kUserCurve = 15;  // the module's mode for the user curve
 enum { kPreset, kGain0, kOutputPath = kGain0 + 8 };
 
 constexpr int kRates[] = {48000, 44100, 32000, 24000, 22050, 16000, 8000};
+constexpr const char *kOutputPaths[] = {"cut-only bass", "bass boosts", "cut-only preset bass"};
 constexpr const char *kGainComment = "user curve: this band's gain in whole dB from -6 to 6";
 constexpr Control gain(int band, const char *symbol, const char *name) {
   return {.symbol = symbol,
@@ -36,7 +37,8 @@ constexpr Control kControls[] = {
      .def = 1,
      .named = true,
      .extra_label = "user",
-     .comment = "preset curve, or user for the eight band gains; flat passes the input unchanged"},
+     .comment = "preset curve, or user for the eight band gains; flat passes the input unchanged",
+     .presets = true},
     gain(0, "g0", "Gain 125 Hz (low shelf)"),
     gain(1, "g1", "Gain 200 Hz"),
     gain(2, "g2", "Gain 500 Hz"),
@@ -45,7 +47,12 @@ constexpr Control kControls[] = {
     gain(5, "g5", "Gain 4000 Hz"),
     gain(6, "g6", "Gain 8000 Hz"),
     gain(7, "g7", "Gain 12000 Hz (high shelf)"),
-    {.symbol = "output_path", .name = "Output path", .option = "--output-path", .max = 2, .def = 1},
+    {.symbol = "output_path",
+     .name = "Output path",
+     .option = "--output-path",
+     .max = 2,
+     .def = 1,
+     .labels = kOutputPaths},
 };
 static_assert(std::size(kControls) == kOutputPath + 1);
 
@@ -65,7 +72,7 @@ int process(int16_t *in, int16_t *out) {
 const ondrava::plugin::Family kFamily{
     .name = "eq",
     .title = "Ondrava equalizer",
-    .lv2_class = "EQPlugin",
+    .lv2_class = "MultiEQPlugin",
     .ladspa_id = 4772,
     .rates_hz = kRates,
     .frame = 2048,

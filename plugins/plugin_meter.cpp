@@ -1,6 +1,7 @@
-// The spectrum meter as a plugin: the audio passes through unchanged, and
-// every 256 sample pairs (the pairs the meter reads) the 19 bar heights, 0 to
-// 16, lowest band first, go to the output ports bar0 ... bar18.
+// The spectrum meter as a plugin: the audio passes through unchanged, and 25
+// times a second of audio, as ondrava-fx meter reads it, the 19 bar heights
+// of the 256 sample pairs that start that reading's share of the stream, 0
+// to 16, lowest band first, go to the output ports bar0 ... bar18.
 #include "ondravaglm.h"
 #include "plugin.h"
 
@@ -37,6 +38,11 @@ const ondrava::plugin::Family kFamily{
     .name = "meter",
     .title = "Ondrava spectrum meter",
     .lv2_class = "AnalyserPlugin",
+    .description =
+        "19-band spectrum meter. The audio passes through unchanged and at once. 25 times a "
+        "second of audio at every rate (every 1920 sample pairs at 48000 Hz, every rate / 25 "
+        "pairs at any rate), the first 256 pairs of that share set the 19 bars, 0 to 16, lowest "
+        "band first, as ondrava-fx meter reads them. Switched off, the bars read 0.",
     .ladspa_id = 4779,
     .rates_hz = kRates,
     .frame = 512,
@@ -50,6 +56,7 @@ const ondrava::plugin::Family kFamily{
           OndravaGLMIoConfig(&glm, frame, bars);
           return OndravaGLMExe(&glm);
         },
+    .readings = 25,
 };
 
 }  // namespace

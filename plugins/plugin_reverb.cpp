@@ -16,7 +16,8 @@ constexpr Control kControls[] = {
      .min = 1,
      .max = 3,
      .def = 2,
-     .named = true},
+     .named = true,
+     .presets = true},
 };
 
 void configure(const Stream &s, const double *v) {

@@ -1,12 +1,19 @@
-// Writes the LV2 bundle's description (manifest.ttl and ondrava.ttl) from the
-// registered families, taking the enumerations' labels and the ports' help
-// from ondrava-fx's own effects, and refuses (exit 1, one line per fault) a
-// family whose description differs from its ondrava-fx effect: missing
-// effect or option, other rates or frame, a range or default the option does
-// not take, an enumeration whose numbers are not the option's list.
+// Writes the LV2 bundle's description (manifest.ttl, ondrava.ttl and
+// presets.ttl) from the registered families, taking the enumerations' labels,
+// the presets and the ports' help from ondrava-fx's own effects, and refuses
+// (exit 1, one line per fault) a family whose description differs from its
+// ondrava-fx effect: missing effect or option, other rates or frame, a range
+// or default the option does not take, an enumeration whose numbers are not
+// the option's list or whose labels do not cover its range.
 //
-//   ondrava-lv2-ttl BUNDLE_DIR BINARY_FILE_NAME
+// It also writes, for every plugin, a drop-in configuration of PipeWire's
+// filter chain (ondrava-<effect>.conf) that offers the effect as a sink with
+// every setting at its default.
+//
+//   ondrava-lv2-ttl BUNDLE_DIR BINARY_FILE_NAME MINOR_VERSION MICRO_VERSION LICENCE_URI
+//                   PIPEWIRE_DIR
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -97,7 +104,8 @@ std::string help_of(const CLI::Option &opt) {
 
 struct Port {
   const Control *control;
-  std::vector<std::pair<int, std::string>> labels;  // for an enumeration
+  std::vector<std::pair<int, std::string>> labels;   // for an enumeration
+  std::vector<std::pair<int, std::string>> presets;  // the option's names, as presets
   std::string comment;
 };
 
@@ -115,6 +123,12 @@ std::vector<Port> describe(const Family &f, const fx::Registration &reg) {
   if (f.frame <= 0 || f.frame % 2 != 0) fault(f, "a frame must be a positive even length");
   if (ondrava::plugin::port_count(f) > ondrava::plugin::kMaxPorts)
     fault(f, "more ports than the adapter makes room for");
+  if (f.measure != nullptr) {
+    for (int hz : f.rates_hz)
+      if (f.readings <= 0 || hz % f.readings != 0 || hz / f.readings < f.frame / 2)
+        fault(f, "a meter's readings must each have a whole share of at least a frame at " +
+                     std::to_string(hz) + " Hz");
+  }
 
   std::vector<Port> ports;
   std::set<std::string> symbols;
@@ -122,7 +136,7 @@ std::vector<Port> describe(const Family &f, const fx::Registration &reg) {
     const std::string where = std::string("port ") + c.symbol + ": ";
     if (!symbols.insert(c.symbol).second) fault(f, where + "symbol used twice");
     if (c.min > c.def || c.def > c.max) fault(f, where + "default outside its range");
-    Port port{&c, {}, c.comment ? c.comment : ""};
+    Port port{&c, {}, {}, c.comment ? c.comment : ""};
     const CLI::Option *opt = app.get_option_no_throw(c.option);
     if (opt == nullptr) {
       fault(f, where + "ondrava-fx " + reg.name + " has no option " + c.option);
@@ -152,7 +166,16 @@ std::vector<Port> describe(const Family &f, const fx::Registration &reg) {
       if (by_number.count(def) == 0 || by_number[def] != def_name)
         fault(f, where + "default differs from " + c.option + "'s, " + def_name);
       port.labels.assign(by_number.begin(), by_number.end());
+      if (c.presets)
+        for (const auto &v : list->values) port.presets.emplace_back(v.number, v.name);
     } else {
+      if (c.presets) fault(f, where + "presets come from an option's names");
+      if (!c.labels.empty()) {
+        if (c.real || c.labels.size() != static_cast<size_t>(c.max - c.min + 1))
+          fault(f, where + "labels must name every whole value of the range");
+        for (size_t k = 0; k < c.labels.size(); ++k)
+          port.labels.emplace_back(static_cast<int>(c.min) + static_cast<int>(k), c.labels[k]);
+      }
       const bool range_ok = tool_takes(reg, f, c, c.min) && tool_takes(reg, f, c, c.max) &&
                             !tool_takes(reg, f, c, c.min - 1) && !tool_takes(reg, f, c, c.max + 1);
       if (!range_ok)
@@ -169,13 +192,18 @@ std::vector<Port> describe(const Family &f, const fx::Registration &reg) {
   return ports;
 }
 
-std::string uri(const Family &f) {
-  return std::string("<") + ondrava::plugin::kUriBase + f.name + ">";
+std::string uri(const Family &f, const std::string &part = "") {
+  return std::string("<") + ondrava::plugin::kUriBase + f.name + part + ">";
 }
 
+struct Versions {
+  std::string minor, micro, licence;
+};
+
 void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
-                  const std::vector<Port> &ports) {
-  const int pairs = f.frame / 2, latency = f.measure != nullptr ? 0 : pairs;
+                  const std::vector<Port> &ports, const Versions &v) {
+  const int pairs = f.frame / 2;
+  const auto latency = ondrava::plugin::latency_of(f);
   std::vector<std::string> blocks;  // one per port, in index order
   const auto port = [&](const char *kind, const char *symbol, const std::string &name) {
     std::ostringstream b;
@@ -184,17 +212,23 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
     blocks.push_back(b.str());
     return &blocks.back();
   };
-  port("lv2:AudioPort, lv2:InputPort", "in_l", "Left in");
-  port("lv2:AudioPort, lv2:InputPort", "in_r", "Right in");
-  port("lv2:AudioPort, lv2:OutputPort", "out_l", "Left out");
-  port("lv2:AudioPort, lv2:OutputPort", "out_r", "Right out");
+  const auto audio = [&](const char *kind, const char *symbol, const char *name, const char *group,
+                         const char *side) {
+    *port(kind, symbol, name) += std::string(" ;\n        pg:group ") + uri(f, group) +
+                                 " ;\n        lv2:designation pg:" + side;
+  };
+  audio("lv2:AudioPort, lv2:InputPort", "in_l", "Left in", "#in", "left");
+  audio("lv2:AudioPort, lv2:InputPort", "in_r", "Right in", "#in", "right");
+  audio("lv2:AudioPort, lv2:OutputPort", "out_l", "Left out", "#out", "left");
+  audio("lv2:AudioPort, lv2:OutputPort", "out_r", "Right out", "#out", "right");
   for (const Port &p : ports) {
     const Control &c = *p.control;
     std::ostringstream b;
     b << " ;\n        lv2:default " << number(c.def) << " ;\n        lv2:minimum " << number(c.min)
       << " ;\n        lv2:maximum " << number(c.max);
     if (!c.real)
-      b << " ;\n        lv2:portProperty lv2:integer" << (c.named ? ", lv2:enumeration" : "");
+      b << " ;\n        lv2:portProperty lv2:integer"
+        << (p.labels.empty() ? "" : ", lv2:enumeration");
     if (c.unit != nullptr) b << " ;\n        units:unit units:" << c.unit;
     for (size_t k = 0; k < p.labels.size(); ++k)
       b << (k == 0 ? " ;\n        lv2:scalePoint " : " , ") << "[ rdfs:label "
@@ -202,6 +236,20 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
     b << " ;\n        rdfs:comment " << quoted(p.comment);
     *port("lv2:ControlPort, lv2:InputPort", c.symbol, c.name) += b.str();
   }
+  *port("lv2:ControlPort, lv2:InputPort", "enabled", "Enabled") +=
+      // Not lv2:toggled: GStreamer's wrapper would make it a switch that starts off.
+      " ;\n        lv2:designation lv2:enabled ;\n"
+      "        lv2:portProperty lv2:integer, lv2:enumeration ;\n"
+      "        lv2:default 1 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1 ;\n"
+      "        lv2:scalePoint [ rdfs:label \"off\" ; rdf:value 0 ] , "
+      "[ rdfs:label \"on\" ; rdf:value 1 ] ;\n"
+      "        rdfs:comment " +
+      quoted(f.measure != nullptr
+                 ? "off: the meters read 0"
+                 : "off: the input, delayed by the latency like the effect, so that switching "
+                   "keeps time (with a fade of " +
+                       std::to_string(ondrava::plugin::kFadePairs) +
+                       " sample pairs); the effect runs on meanwhile");
   for (const auto &m : f.meters)
     *port("lv2:ControlPort, lv2:OutputPort", m.symbol, m.name) +=
         " ;\n        lv2:minimum " + std::to_string(m.min) + " ;\n        lv2:maximum " +
@@ -212,46 +260,138 @@ void write_plugin(std::ostream &o, const Family &f, const fx::Registration &reg,
       "        lv2:minimum 0 ;\n        lv2:maximum " +
       std::to_string(latency) + " ;\n        units:unit units:frame";
 
+  std::string classes = "lv2:Plugin, doap:Project";  // doap:maintainer's domain
+  std::istringstream words(f.lv2_class);
+  for (std::string w; words >> w;) classes += ", lv2:" + w;
+  const std::string what =
+      f.description != nullptr
+          ? f.description
+          : std::string(1, static_cast<char>(
+                               std::toupper(static_cast<unsigned char>(reg.description[0])))) +
+                reg.description.substr(1) + ".";
   o << "\n"
-    << uri(f) << "\n    a lv2:Plugin, lv2:" << f.lv2_class << " ;\n"
+    << uri(f, "#in") << "\n    a pg:StereoGroup, pg:InputGroup ;\n    lv2:symbol \"in\" ;\n"
+    << "    rdfs:label \"Input\" .\n\n"
+    << uri(f, "#out") << "\n    a pg:StereoGroup, pg:OutputGroup ;\n    lv2:symbol \"out\" ;\n"
+    << "    rdfs:label \"Output\" ;\n    pg:source " << uri(f, "#in") << " .\n\n"
+    << uri(f) << "\n    a " << classes << " ;\n"
     << "    doap:name " << quoted(f.title) << " ;\n"
+    << "    doap:license <" << v.licence << "> ;\n"
+    << "    doap:maintainer [ a foaf:Person ; foaf:name \"Ondrava maintainers\" ] ;\n"
+    << "    lv2:minorVersion " << v.minor << " ;\n    lv2:microVersion " << v.micro << " ;\n"
     << "    rdfs:comment "
-    << quoted(reg.description + ". " +
+    << quoted(what + " " +
               (f.measure != nullptr
-                   ? "The audio passes through unchanged; the meters follow it every " +
-                         std::to_string(pairs) + " sample pairs."
+                   ? std::string()
                    : "Gives the output of ondrava-fx " + reg.name +
                          " with the same settings, bit for bit, " + std::to_string(pairs) +
                          " sample pairs later (one frame of the module)."))
     << " ;\n"
+    << "    pg:mainInput " << uri(f, "#in") << " ;\n    pg:mainOutput " << uri(f, "#out") << " ;\n"
     << "    lv2:optionalFeature lv2:hardRTCapable, log:log, urid:map ;\n"
     << "    lv2:port [\n";
   for (size_t k = 0; k < blocks.size(); ++k) o << (k ? "\n    ] , [\n" : "") << blocks[k];
   o << "\n    ] .\n";
 }
 
+// A preset's URI: the plugin's, #, and the name.
+std::string preset_uri(const Family &f, const std::string &name) { return uri(f, "#" + name); }
+
+void write_presets(std::ostream &manifest, std::ostream &presets, const Family &f,
+                   const std::vector<Port> &ports) {
+  for (const Port &p : ports)
+    for (const auto &[value, name] : p.presets) {
+      manifest << "\n"
+               << preset_uri(f, name) << "\n    a pset:Preset ;\n    lv2:appliesTo " << uri(f)
+               << " ;\n    rdfs:seeAlso <presets.ttl> .\n";
+      presets << "\n"
+              << preset_uri(f, name) << "\n    a pset:Preset ;\n    lv2:appliesTo " << uri(f)
+              << " ;\n    rdfs:label " << quoted(name)
+              << " ;\n    lv2:port [\n        lv2:symbol \"" << p.control->symbol
+              << "\" ;\n        pset:value " << value << "\n    ] .\n";
+    }
+}
+
+// A PipeWire filter-chain sink running the plugin over the LV2 host, at
+// 48000 Hz (PipeWire resamples around it at other rates).
+void write_pipewire(std::ostream &o, const Family &f) {
+  const std::string node = std::string("ondrava-") + f.name;
+  o << "# " << f.title
+    << " as a PipeWire sink: copy this file to ~/.config/pipewire/pipewire.conf.d/\n"
+    << "# (or /etc/pipewire/pipewire.conf.d/) and restart PipeWire; then choose \"" << f.title
+    << "\"\n"
+    << "# as the output. What is played there comes out, processed, on the default output.\n"
+    << "# Settings live: pw-cli set-param " << node << " Props '{ params = [ \"" << f.name
+    << ":SYMBOL\" VALUE ] }'\n"
+    << "# (lv2info " << ondrava::plugin::kUriBase << f.name << " lists them).\n"
+    << "context.modules = [\n"
+    << "    { name = libpipewire-module-filter-chain\n"
+    << "        flags = [ nofail ]\n"
+    << "        args = {\n"
+    << "            node.description = \"" << f.title << "\"\n"
+    << "            media.name       = \"" << f.title << "\"\n"
+    << "            audio.rate       = 48000\n"
+    << "            audio.channels   = 2\n"
+    << "            audio.position   = [ FL FR ]\n"
+    << "            filter.graph = {\n"
+    << "                nodes = [\n"
+    << "                    {\n"
+    << "                        type   = lv2\n"
+    << "                        name   = " << f.name << "\n"
+    << "                        plugin = \"" << ondrava::plugin::kUriBase << f.name << "\"\n"
+    << "                        control = {";
+  for (const Control &c : f.controls) o << " \"" << c.symbol << "\" = " << number(c.def);
+  o << (f.controls.empty() ? "" : " ") << "}\n"
+    << "                    }\n"
+    << "                ]\n"
+    << "            }\n"
+    << "            capture.props = {\n"
+    << "                node.name   = \"" << node << "\"\n"
+    << "                media.class = Audio/Sink\n"
+    << "            }\n"
+    << "            playback.props = {\n"
+    << "                node.name    = \"" << node << ".output\"\n"
+    << "                node.passive = true\n"
+    << "            }\n"
+    << "        }\n"
+    << "    }\n"
+    << "]\n";
+}
+
 const char *const kPrefixes =
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix log:   <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n";
+const char *const kPresetPrefixes =
+    "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s BUNDLE_DIR BINARY_FILE_NAME\n", argv[0]);
+  if (argc != 7) {
+    std::fprintf(stderr,
+                 "usage: %s BUNDLE_DIR BINARY_FILE_NAME MINOR_VERSION MICRO_VERSION LICENCE_URI "
+                 "PIPEWIRE_DIR\n",
+                 argv[0]);
     return 2;
   }
+  const std::string pipewire_dir = argv[6];
+  std::vector<std::pair<std::string, std::string>> files;  // path, text
   const std::string dir = argv[1], binary = argv[2];
+  const Versions versions{argv[3], argv[4], argv[5]};
   const auto effects = fx::registered();
-  std::ostringstream manifest, plugins;
-  manifest << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
-           << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+  std::ostringstream manifest, plugins, presets;
+  manifest << kPresetPrefixes;
   plugins << kPrefixes;
+  presets << kPresetPrefixes;
   std::set<unsigned long> ladspa_ids;
   size_t count = 0;
   for (const Family *f; (f = ondrava::plugin::family(count)) != nullptr; ++count) {
@@ -265,18 +405,24 @@ int main(int argc, char **argv) {
     manifest << "\n"
              << uri(*f) << "\n    a lv2:Plugin ;\n    lv2:binary <" << binary
              << "> ;\n    rdfs:seeAlso <ondrava.ttl> .\n";
-    write_plugin(plugins, *f, *reg, ports);
+    write_plugin(plugins, *f, *reg, ports, versions);
+    write_presets(manifest, presets, *f, ports);
+    std::ostringstream conf;
+    write_pipewire(conf, *f);
+    files.emplace_back(pipewire_dir + "/ondrava-" + f->name + ".conf", conf.str());
   }
   if (count >= ondrava::plugin::kMaxFamilies)
     g_faults.push_back("as many families as the adapter makes room for: raise kMaxFamilies");
   for (const auto &f : g_faults) std::fprintf(stderr, "ondrava-lv2-ttl: %s\n", f.c_str());
   if (!g_faults.empty()) return 1;
-  for (const auto &[name, text] :
-       {std::pair{"manifest.ttl", manifest.str()}, std::pair{"ondrava.ttl", plugins.str()}}) {
-    std::ofstream out(dir + "/" + name);
+  files.emplace_back(dir + "/manifest.ttl", manifest.str());
+  files.emplace_back(dir + "/ondrava.ttl", plugins.str());
+  files.emplace_back(dir + "/presets.ttl", presets.str());
+  for (const auto &[path, text] : files) {
+    std::ofstream out(path);
     out << text;
     if (!out.flush()) {
-      std::fprintf(stderr, "ondrava-lv2-ttl: %s/%s: cannot write\n", dir.c_str(), name);
+      std::fprintf(stderr, "ondrava-lv2-ttl: %s: cannot write\n", path.c_str());
       return 1;
     }
   }

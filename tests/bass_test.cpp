@@ -18,7 +18,7 @@
 #include "OndravaBE_arm9e.h"
 #include "bass_enhancement_alg.h"
 #include "bass_state.h"
-#include "kernels.h"
+#include "forms.h"
 #include "ondravacomp.h"
 #include "stream.h"
 
@@ -403,7 +403,7 @@ TEST_F(BassKernel, MixedFormsMatchTheRestatementFromAnyState) {
   const int lengths[] = {1, 2, 3, 4, 5, 15, 16, 17, 127, 128, 129, 130, 131, 255, 256, 1000, 2049};
   for (const bool portable : {true, false}) {
     SCOPED_TRACE(portable ? "portable" : "fastest");
-    ondrava::kernels::force_portable(portable);
+    ondrava::forms::force_portable(portable);
     for (int run = 0; run < 400; ++run) {
       int16_t rec[4][3];
       const int16_t *rough, *bass_lp, *bands[3];
@@ -464,7 +464,7 @@ TEST_F(BassKernel, MixedFormsMatchTheRestatementFromAnyState) {
       if (HasFailure()) FAIL() << "run " << run;
     }
   }
-  ondrava::kernels::force_portable(false);
+  ondrava::forms::force_portable(false);
 }
 
 TEST_F(BassKernel, WholeFrameEqualsPieces) {

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Drives `ondrava-fx meter` as a user would: the text table over a known file,
 the heat map picture (its size, and the band a sine drives as its brightest
-row), and the errors people make.
+row), the animation on a small terminal (tmux), and the errors people make.
 
 Usage: check_meter.py ONDRAVA_FX
 """
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import wave
 import zlib
 
@@ -119,6 +121,30 @@ def table_rows(text):
             if line.strip() and not line.startswith("#")]
 
 
+def terminal(tone):
+    if shutil.which("tmux") is None:
+        check(False, "tmux is missing (scripts/deps.sh base installs it)")
+        return
+    session = f"ondrava-meter-{os.getpid()}"
+    subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "50", "-y", "12",
+                    f"{FX} meter {tone}; sleep 30"], check=True)
+    screens = []
+    try:
+        for _ in range(6):
+            time.sleep(0.25)
+            screens.append(subprocess.run(["tmux", "capture-pane", "-p", "-t", session],
+                                          capture_output=True, text=True).stdout)
+    finally:
+        subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
+    for screen in screens[1:]:
+        lines = screen.splitlines()
+        titles = [i for i, l in enumerate(lines) if "tone.wav" in l]
+        check(titles == [0] and all(len(l) < 50 for l in lines)
+              and any(l.strip().startswith("0 ") for l in lines)
+              and sum(1 for l in lines if "\u2588" in l) >= 8,
+              f"the animation fits 50 x 12 under one title: {lines}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         # Bin 20 of the 256-point analysis (3445 Hz at 44100 Hz): band 12.
@@ -190,16 +216,29 @@ def main():
                   f"the demo's meter table has 25 rows of moving bars, not {len(rows)}")
 
         # Errors: usage errors exit 2, unreadable input 1, with one line naming the cause.
+        link = os.path.join(tmp, "link-to-tone.wav")
+        os.symlink("tone.wav", link)
+        before = open(tone, "rb").read()
         for args, status, word in [
             (["--refresh", "0", tone], 2, "--refresh"),
             (["--png-size", "10x10", "--png", small, tone], 2, "--png-size"),
             (["--png-size", "wide", "--png", small, tone], 2, "--png-size"),
+            (["--png-size", "640x360", tone], 2, "--png-size requires --png"),
+            (["--frame", "512", tone], 2, "unknown option --frame"),
+            (["--png", tone, tone], 2, "tone.wav: is the input file"),
+            (["--png", link, tone], 2, "link-to-tone.wav: is the input file"),
             ([os.path.join(tmp, "missing.wav")], 1, "missing.wav"),
             ([tone, os.path.join(tmp, "extra.wav")], 2, "extra.wav"),
         ]:
             r = run(*args)
-            check(r.returncode == status and word in r.stderr,
+            check(r.returncode == status and word in r.stderr and len(r.stderr.splitlines()) == 1,
                   f"meter {' '.join(args)}: exit {r.returncode}, want {status}: {r.stderr.strip()}")
+        check(open(tone, "rb").read() == before and os.path.islink(link),
+              "--png never writes over the input")
+
+        # On a terminal smaller than the full picture (50 x 12), the animation
+        # fits: no line wraps, the picture stays put under its one title.
+        terminal(tone)
 
     if FAILURES:
         print(f"{len(FAILURES)} meter check(s) failed")

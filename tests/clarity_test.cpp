@@ -18,7 +18,7 @@
 #include "MusicClarity.h"
 #include "OndravaMusicClarity.h"
 #include "clarity_state.h"
-#include "kernels.h"
+#include "forms.h"
 #include "ondravacomp.h"
 #include "stream.h"
 
@@ -457,7 +457,7 @@ TEST(ClarityVariants, FullFormsMatchTheRestatementFromAnyState) {
   const int16_t lengths[] = {4, 8, 12, 16, 20, 64, 68, 1000, 2048};
   for (const bool portable : {true, false}) {
     SCOPED_TRACE(portable ? "portable" : "fastest");
-    ondrava::kernels::force_portable(portable);
+    ondrava::forms::force_portable(portable);
     for (int run = 0; run < 120; ++run) {
       stClarity_fixed c;
       initClarity_fixed(&c);
@@ -528,7 +528,7 @@ TEST(ClarityVariants, FullFormsMatchTheRestatementFromAnyState) {
       }
     }
   }
-  ondrava::kernels::force_portable(false);
+  ondrava::forms::force_portable(false);
 }
 
 TEST(ClarityVariants, RoutinesRefuseWhatTheyCannotProcess) {

@@ -1,12 +1,10 @@
-// The kernel table: the fastest forms this processor runs against the
-// portable forms, on inputs chosen to reach every saturation, wrap and edge
+// The families' tables of forms: the fastest forms this processor runs against
+// the portable forms, on inputs chosen to reach every saturation, wrap and edge
 // of each kernel (full-scale and random coefficients, histories and states
 // far outside what a module leaves, every length around the forms' block
 // sizes), comparing every sample and every byte of state. The portable forms
 // themselves are checked against restatements and digests in each module's
-// own test; the switch that forces them is checked here.
-#include "kernels.h"
-
+// own test; the registry's switch that forces them is checked here.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,23 +14,31 @@
 
 #include "MusicClarity.h"
 #include "OndravaReverbtable.h"
+#include "clarity_forms.h"
 #include "clarity_state.h"
 #include "compx1_curve.h"
+#include "compx1_forms.h"
+#include "crossfeed_forms.h"
+#include "eq8_forms.h"
 #include "eq_tables.h"
+#include "forms.h"
+#include "fxbox_forms.h"
+#include "glm_forms.h"
+#include "movie_forms.h"
 #include "ondravacomp.h"
+#include "reverb_forms.h"
 #include "reverb_network.h"
 
 namespace {
 
-using ondrava::kernels::Table;
-
-const Table &fast() { return ondrava::kernels::fastest(); }
-const Table &portable() { return ondrava::kernels::portable(); }
-
-#define SKIP_WITHOUT_FAST_FORMS()                      \
-  if (&fast() == &portable())                          \
-  GTEST_SKIP() << "this build or processor runs only " \
-                  "the portable forms"
+// Within each test, fast() and portable() are the tables of the family
+// whose kernels it checks.
+#define FAMILY(kernels)                                                        \
+  const auto fast = []() -> const auto & { return (kernels).fastest(); };      \
+  const auto portable = []() -> const auto & { return (kernels).portable(); }; \
+  if (&fast() == &portable())                                                  \
+  GTEST_SKIP() << "this build or processor runs only the portable forms "      \
+                  "of these kernels"
 
 int16_t any16(std::mt19937 &rng) { return static_cast<int16_t>(rng()); }
 
@@ -65,7 +71,7 @@ std::vector<int16_t> signal(std::mt19937 &rng, size_t values, int kind) {
 // ---- Compressor ----
 
 TEST(KernelForms, CompressorEnvelopeAgrees) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::comp::kernels);
   std::mt19937 rng(1);
   const int16_t factors[][2] = {{1311, 2}, {6554, 14},      {32767, 32767}, {-32768, 5},
                                 {0, 0},    {16384, -32768}, {-1, 1}};
@@ -101,7 +107,7 @@ TEST(KernelForms, CompressorEnvelopeAgrees) {
 }
 
 TEST(KernelForms, CompressorGainAgrees) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::comp::kernels);
   std::mt19937 rng(2);
   const int16_t factors[][2] = {{271, 68},     {1560, 405}, {32767, 32767}, {-32768, 68},
                                 {271, -32768}, {0, 0},      {-300, 300}};
@@ -138,7 +144,7 @@ bool same(const sEqBuffer_fixed &a, const sEqBuffer_fixed &b) {
 }
 
 TEST(KernelForms, BiquadCascadeAgrees) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::eq::kernels);
   std::mt19937 rng(3);
   for (int sections = 1; sections <= 8; ++sections) {
     for (int pairs : {1, 2, 13, 14, 15, 31, 32, 33, 46, 64, 65, 200, 1024}) {
@@ -189,8 +195,9 @@ TEST(KernelForms, BiquadCascadeAgrees) {
 // ---- Cross-feed FIRs ----
 
 TEST(KernelForms, CrossfeedAgrees) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::crossfeed::kernels);
   using ondrava::crossfeed::DiffGain;
+  static ondrava::crossfeed::Scratch scratch;
   std::mt19937 rng(4);
   for (int taps : {44, 64, 128}) {
     for (DiffGain gain : {DiffGain::kUnity, DiffGain::kSurround}) {
@@ -209,9 +216,9 @@ TEST(KernelForms, CrossfeedAgrees) {
           auto frame_fast = input, frame_portable = input;
           auto mid_fast = mid, mid_portable = mid;
           fast().crossfeed(frame_fast.data(), fd.data(), fc.data(), mid_fast.data(), len, taps,
-                           gain);
+                           gain, scratch);
           portable().crossfeed(frame_portable.data(), fd.data(), fc.data(), mid_portable.data(),
-                               len, taps, gain);
+                               len, taps, gain, scratch);
           const std::string where = std::to_string(taps) + " taps, " + std::to_string(len) +
                                     " values, kind " + std::to_string(kind);
           ASSERT_EQ(frame_fast, frame_portable) << where;
@@ -286,8 +293,9 @@ struct Network {
 };
 
 TEST(KernelForms, LateReverbAgrees) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::reverb::kernels);
   using ondrava::reverb::LineFeed;
+  static ondrava::reverb::Scratch scratch;
   std::mt19937 rng(5);
   for (int fs = 0; fs < ondrava::reverb::kRateCodes; ++fs) {
     for (int mode : {1, 2, 3, 4}) {
@@ -298,8 +306,8 @@ TEST(KernelForms, LateReverbAgrees) {
           Network b(a);
           const auto input = signal(rng, 2 * static_cast<size_t>(pairs), kind);
           auto buf_fast = input, buf_portable = input;
-          fast().late_reverb(buf_fast.data(), pairs, &a.net, feed);
-          portable().late_reverb(buf_portable.data(), pairs, &b.net, feed);
+          fast().late_reverb(buf_fast.data(), pairs, &a.net, feed, scratch);
+          portable().late_reverb(buf_portable.data(), pairs, &b.net, feed, scratch);
           const std::string where = "rate " + std::to_string(fs) + ", mode " +
                                     std::to_string(mode) + ", " + std::to_string(pairs) +
                                     " pairs, kind " + std::to_string(kind);
@@ -311,10 +319,32 @@ TEST(KernelForms, LateReverbAgrees) {
   }
 }
 
+#if defined(ONDRAVA_CHECK_KERNELS)
+// The check build keeps its copies in pools sized for every record the
+// library lays out; a call that would need more aborts rather than running
+// the fast form unchecked.
+TEST(KernelFormsDeathTest, ACheckedCallThatOutgrowsItsPoolsAborts) {
+  FAMILY(ondrava::reverb::kernels);
+  (void)portable;
+  using ondrava::reverb::kADelayBufferSize;
+  using ondrava::reverb::kDelayBufferSize;
+  static ondrava::reverb::Scratch scratch;
+  std::vector<int16_t> line(2 * (kDelayBufferSize + kADelayBufferSize));
+  int16_t *const first = line.data(), *const last = line.data() + line.size() - 1;
+  sRevbPara net{};
+  for (auto &c : net.revb) c.DLline = c.DLpos = c.Alline = c.Allpos = first;
+  net.top_d0 = net.top_d1 = net.top_d2 = net.top_a0 = net.top_a1 = net.top_a2 = last;
+  std::vector<int16_t> buf(32);
+  EXPECT_DEATH(
+      fast().late_reverb(buf.data(), 16, &net, ondrava::reverb::LineFeed::kSaturated, scratch),
+      "outgrows its comparison pools");
+}
+#endif
+
 // ---- Movie mode, up/down-mix ----
 
 TEST(KernelForms, MovieFrontAgrees) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::movie::kernels);
   constexpr int kHistory = 62;
   std::mt19937 rng(6);
   for (int32_t len : {2, 8, 30, 62, 64, 66, 510, 512, 2048, 4096}) {
@@ -341,7 +371,7 @@ TEST(KernelForms, MovieFrontAgrees) {
 }
 
 TEST(KernelForms, MovieSixteenTapsAgree) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::movie::kernels);
   std::mt19937 rng(7);
   // The centre (15 values of history, >> 16) and the surround (15 + a delay, >> 15).
   const struct {
@@ -372,8 +402,9 @@ TEST(KernelForms, MovieSixteenTapsAgree) {
 // ---- Effect box ----
 
 TEST(KernelForms, ModulatedDelaysAgree) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::fxbox::kernels);
   using ondrava::fxbox::DelayKind;
+  static ondrava::fxbox::DelayScratch scratch;
   std::mt19937 rng(8);
   for (DelayKind kind :
        {DelayKind::kFlangerDelay, DelayKind::kChorusDelay, DelayKind::kVibratoDelay}) {
@@ -396,9 +427,9 @@ TEST(KernelForms, ModulatedDelaysAgree) {
       int32_t mod_f = mod, slop_f = slop, n_f = n, mod_p = mod, slop_p = slop, n_p = n;
       int16_t pos_f = pos, pos_p = pos;
       fast().modulated_delay(kind, in.data(), out_fast.data(), pairs, &mod_f, &slop_f, &n_f, &pos_f,
-                             line_fast.data());
+                             line_fast.data(), scratch);
       portable().modulated_delay(kind, in.data(), out_portable.data(), pairs, &mod_p, &slop_p, &n_p,
-                                 &pos_p, line_portable.data());
+                                 &pos_p, line_portable.data(), scratch);
       const std::string where = "kind " + std::to_string(static_cast<int>(kind)) + ", " +
                                 std::to_string(pairs) + " pairs";
       ASSERT_EQ(out_fast, out_portable) << where;
@@ -412,7 +443,7 @@ TEST(KernelForms, ModulatedDelaysAgree) {
 }
 
 TEST(KernelForms, WahWahBandPassAgrees) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::fxbox::kernels);
   std::mt19937 rng(9);
   for (int pairs : {1, 2, 31, 100, 127, 128, 129, 300, 1024}) {
     for (int kind = 0; kind < 6; ++kind) {
@@ -445,7 +476,7 @@ TEST(KernelForms, WahWahBandPassAgrees) {
 // ---- Music clarity ----
 
 TEST(KernelForms, ClarityFullVariantAgrees) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::clarity::kernels);
   namespace mc = ondrava::clarity;
   std::mt19937 rng(11);
   const auto buffers = [] {
@@ -495,7 +526,7 @@ TEST(KernelForms, ClarityFullVariantAgrees) {
 // ---- Spectrum view ----
 
 TEST(KernelForms, FftButterfliesAgree) {
-  SKIP_WITHOUT_FAST_FORMS();
+  FAMILY(ondrava::glm::kernels);
   std::mt19937 rng(10);
   for (int kind = 0; kind < 8; ++kind) {
     // Any words (saturation in every stage), quiet ones, and the meter's own
@@ -524,31 +555,47 @@ TEST(KernelForms, FftButterfliesAgree) {
   }
 }
 
-// ---- The switch ----
+// ---- The registry ----
 
-TEST(KernelTable, ForcingPortableSwitchesEveryKernelAndBack) {
-  ondrava::kernels::force_portable(true);
-  EXPECT_EQ(ondrava::kernels::active, &portable());
-  EXPECT_STREQ(ondrava::kernels::active->form, "portable");
-  ondrava::kernels::force_portable(false);
-  EXPECT_EQ(ondrava::kernels::active, &fast());
+TEST(KernelTable, ForcingPortableSwitchesEveryFamilyAndBack) {
+  int families = 0;
+  ondrava::forms::force_portable(true);
+  ondrava::forms::for_each_family([&](const char *family, const char *form) {
+    ++families;
+    EXPECT_STREQ(form, "portable") << family;
+  });
+  EXPECT_EQ(families, 8);  // every family with forms is linked into this test
+  EXPECT_EQ(ondrava::comp::kernels.operator->(), &ondrava::comp::kernels.portable());
+  ondrava::forms::force_portable(false);
+  EXPECT_EQ(ondrava::comp::kernels.operator->(), &ondrava::comp::kernels.fastest());
+  EXPECT_EQ(ondrava::crossfeed::kernels.operator->(), &ondrava::crossfeed::kernels.fastest());
 }
 
+// Each family's forms after load: its fast forms where the build and the
+// processor have them (the families without a NEON form keep the portable
+// one on AArch64).
 TEST(KernelTable, FastFormsWhereTheBuildHasThem) {
-  const std::string form = fast().form;
+  const std::string neon_families = "equalizer crossfeed movie";
+  ondrava::forms::for_each_family([&](const char *family, const char *form_name) {
+    const std::string form = form_name;
 #if defined(ONDRAVA_FORCE_PORTABLE)
-  EXPECT_EQ(form, "portable");
+    EXPECT_EQ(form, "portable") << family;
 #elif defined(__aarch64__)
-  EXPECT_EQ(form.substr(0, 4), "neon");
+    if (neon_families.find(family) != std::string::npos) {
+      EXPECT_EQ(form.substr(0, 4), "neon") << family;
+    } else {
+      EXPECT_EQ(form, "portable") << family;
+    }
 #elif defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) {
-    EXPECT_EQ(form.substr(0, 4), "avx2");
-  } else {
-    EXPECT_EQ(form, "portable");
-  }
+    if (__builtin_cpu_supports("avx2")) {
+      EXPECT_EQ(form.substr(0, 4), "avx2") << family;
+    } else {
+      EXPECT_EQ(form, "portable") << family;
+    }
 #else
-  EXPECT_EQ(form, "portable");
+    EXPECT_EQ(form, "portable") << family;
 #endif
+  });
 }
 
 }  // namespace

@@ -18,7 +18,8 @@
 #include "OndravaVLMV.h"
 #include "OndravaVLMV_arm9e.h"
 #include "eq8_arm9e.h"
-#include "kernels.h"
+#include "forms.h"
+#include "movie_forms.h"
 #include "movie_state.h"
 #include "ondravacomp.h"
 #include "stream.h"
@@ -519,7 +520,7 @@ TEST(MovieUpmix, MergeSaturatesFrontPlusCentreFirst) {
 // 0.631 and merged with centre and surround, on values across the whole
 // range (every saturation of both sums), lengths around its sixteen values.
 TEST(MovieUpmix, FastGainAndMergeMatchTheRestatement) {
-  if (&ondrava::kernels::fastest() == &ondrava::kernels::portable()) {
+  if (&mv::kernels.fastest() == &mv::kernels.portable()) {
     GTEST_SKIP() << "the processor runs only the portable forms";
   }
   std::mt19937 rng(20675);
@@ -540,8 +541,7 @@ TEST(MovieUpmix, FastGainAndMergeMatchTheRestatement) {
         want[size_t(2 * k + 1)] = int16_t(sat16(sat16(fr + centre[size_t(k)]) - rear[size_t(k)]));
       }
       Frame out(n + 2, 0x5A5A);
-      mv::front_gain_and_merge_avx2(out.data(), front.data(), centre.data(), rear.data(), len,
-                                    20675);
+      mv::gain_and_merge_avx2(out.data(), front.data(), centre.data(), rear.data(), len, 20675);
       ASSERT_EQ(Frame(out.begin(), out.begin() + len), want) << len;
       ASSERT_EQ(front, scaled) << len;
       ASSERT_EQ(out[n], 0x5A5A);
@@ -646,7 +646,7 @@ TEST(MovieBass, FormsMatchTheRestatementFromAnyState) {
   const size_t lengths[] = {2, 4, 14, 16, 18, 126, 128, 130, 256, 258, 1000, 2304};
   for (const bool portable : {true, false}) {
     SCOPED_TRACE(portable ? "portable" : "fastest");
-    ondrava::kernels::force_portable(portable);
+    ondrava::forms::force_portable(portable);
     for (int run = 0; run < 300; ++run) {
       sBassEnhancementPara_fixed p{};
       initWoofer(&p);
@@ -699,7 +699,7 @@ TEST(MovieBass, FormsMatchTheRestatementFromAnyState) {
       }
     }
   }
-  ondrava::kernels::force_portable(false);
+  ondrava::forms::force_portable(false);
 }
 
 TEST(MovieBass, SilenceKeepsEverythingAtZeroAndPiecesEqualTheWhole) {

@@ -328,7 +328,7 @@ TEST(ReverbKernel, PlainSumFeedDiffersOnlyWhereTheSumLeaves16Bits) {
   std::vector<int16_t> quiet = ondrava_test::synthetic_stream(2 * 6000, 3);
   for (auto &v : quiet) v = static_cast<int16_t>(v / 4);
   std::vector<int16_t> got = quiet, want = quiet, clamped = quiet;
-  late_reverb<LineFeed::kPlainSum>(got.data(), 6000, ReverbPara);
+  late_reverb<LineFeed::kPlainSum>(got.data(), 6000, ReverbPara, late_scratch);
   ref.run(want.data(), 6000);
   EXPECT_EQ(got, want);
   EXPECT_EQ(ref.feed_past_16_bits, 0);
@@ -338,7 +338,7 @@ TEST(ReverbKernel, PlainSumFeedDiffersOnlyWhereTheSumLeaves16Bits) {
 
   std::vector<int16_t> loud = loud_stream(2 * 6000, 4);
   got = want = clamped = loud;
-  late_reverb<LineFeed::kPlainSum>(got.data(), 6000, ReverbPara);
+  late_reverb<LineFeed::kPlainSum>(got.data(), 6000, ReverbPara, late_scratch);
   ref.run(want.data(), 6000);
   EXPECT_EQ(got, want);
   EXPECT_GT(ref.feed_past_16_bits, 0);

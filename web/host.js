@@ -23,12 +23,18 @@ const MAX_FRAME = 8192; // the largest the page offers; every effect takes it
 // A setting: `option` is the tool's option (none for a page-only choice),
 // `choices` its names with `first` the number of the first, or `min`/`max`
 // (and `step` for a real number), or `count` whole numbers. `when` says
-// whether it applies under the other settings.
+// whether it applies under the other settings. `about` says what it does and
+// `explain` what each choice does, in the words of the tool's --help and
+// --list.
 const EQ_PRESETS = [
   'flat', 'rock', 'soft', 'vocal', 'bright', 'bass', 'smile', 'warm', 'mid', 'treble', 'presence',
   'loudness', 'deep', 'crisp', 'scoop',
 ];
 const PRESET_GAIN = 25000 / 32768; // what both bass presets set
+const OUTPUTS = {
+  choices: ['speaker', 'earphone'], first: 0, default: 'earphone',
+  explain: {speaker: 'the phone\'s loudspeaker', earphone: 'earphones or headphones'},
+};
 
 function choice(field, s) {
   return field.first + field.choices.indexOf(s[field.key]);
@@ -40,14 +46,77 @@ class Failure extends Error {}
 // gets the host `h` (its exports x, its records and frame buffers, the
 // stream's rate code and frame length) and the settings `s`.
 export const EFFECTS = {
+  eq: {
+    about: '8-band graphic equalizer: preset curves or a user curve',
+    rates: RATES_HZ,
+    settings: [
+      {key: 'curve', choices: ['preset', 'gains'], default: 'preset',
+       about: 'a preset curve, or a user curve of eight band gains',
+       explain: {preset: 'one of the 15 preset curves', gains: 'your own gain for each band'}},
+      {key: 'preset', option: '--preset', choices: EQ_PRESETS, first: 0, default: 'rock',
+       when: (s) => s.curve === 'preset', about: 'preset curve; flat passes the input unchanged',
+       explain: {
+         flat: '0 0 0 0 0 0 0 0 dB',
+         rock: '+6 0 -5 0 +1 +2 +4 +4 dB (other paths: 0 0 -5 0 +1 +2 +4 +4)',
+         soft: '0 +3 +1 0 -1 -1 -1 -1 dB (other paths: 0 0 0 0 -1 -1 -1 -1)',
+         vocal: '-6 0 0 +3 +4 +1 +1 +1 dB',
+         bright: '0 0 0 0 +1 +2 +2 +4 dB',
+         bass: '+6 +4 -1 -1 -1 -1 -1 0 dB (other paths: 0 0 -1 -1 -1 -1 -1 0)',
+         smile: '+7 +2 -6 -2 -1 +1 +3 +6 dB (other paths: 0 0 -6 -2 -1 +1 +3 +6)',
+         warm: '+4 0 0 0 -1 -1 -2 0 dB (other paths: 0 0 0 0 -1 -1 -2 0)',
+         mid: '0 -1 +4 +3 -1 0 0 0 dB',
+         treble: '-5 -1 0 0 +1 +2 +5 +5 dB',
+         presence: '0 0 +2 +2 +2 +2 0 0 dB',
+         loudness: '+4 0 0 0 0 0 0 +4 dB (other paths: 0 0 0 0 0 0 0 +4)',
+         deep: '+6 +1 +1 0 -2 -2 -1 0 dB (other paths: 0 0 +1 0 -2 -2 -1 0)',
+         crisp: '+5 -1 -1 -1 0 +1 +2 +4 dB (other paths: 0 -1 -1 -1 0 +1 +2 +4)',
+         scoop: '+4 +1 0 -1 -2 -3 0 +5 dB (other paths: 0 0 0 -1 -2 -3 0 +5)',
+       }},
+      {key: 'gains', option: '--gains', count: 8, min: -6, max: 6, default: [0, 0, 0, 0, 0, 0, 0, 0],
+       labels: ['125', '200', '500', '1k', '2k', '4k', '8k', '12k'],
+       names: ['125 Hz low shelf', '200 Hz', '500 Hz', '1000 Hz', '2000 Hz', '4000 Hz', '8000 Hz',
+               '12000 Hz high shelf'],
+       when: (s) => s.curve === 'gains',
+       about: 'user curve: eight band gains in whole dB from -6 to 6, lowest band first; the bands ' +
+              'are a low shelf at 125 Hz, peaks at 200, 500, 1000, 2000, 4000 and 8000 Hz, and a ' +
+              'high shelf at 12000 Hz'},
+      {key: 'output-path', option: '--output-path', min: 0, max: 2, default: 1,
+       about: 'output path: 1 allows bass boosts; 0 and 2 (any other path) give the presets ' +
+              'cut-only bass, and 0 also limits the user curve\'s two lowest bands to cuts'},
+    ],
+    start(h, s) {
+      h.x.OndravaMp3EQInit(h.rec);
+      this.configure(h, s);
+    },
+    configure(h, s) {
+      const user = new Int16Array(h.memory.buffer, h.user, 8);
+      const mode = s.curve === 'gains' ? 15 : choice(this.settings[1], s);
+      user.set(s.curve === 'gains' ? s.gains : [0, 0, 0, 0, 0, 0, 0, 0]);
+      if (h.x.OndravaMp3EQConfigAll(h.rec, 0, 0, h.frame, h.code, mode, s['output-path'], 15,
+                                    h.user) !== 0) {
+        throw new Failure('the equalizer refused its configuration');
+      }
+    },
+    process(h) {
+      h.x.OndravaMp3EQConfigInBuf(h.rec, h.in);
+      h.x.OndravaMp3EQConfigOutBuf(h.rec, h.out);
+      const code = h.x.OndravaMp3EQExe(h.rec);
+      if (code !== 0) throw new Failure(`the equalizer refused the frame (code ${code})`);
+    },
+  },
   '3d': {
     about: 'sound stage: widening, dynamic, surround, speaker widening',
     rates: RATES_NO_8000,
     settings: [
       {key: 'mode', option: '--mode', choices: ['widening', 'dynamic', 'surround', 'speaker'],
-       first: 1, default: 'widening'},
-      {key: 'output', option: '--output', choices: ['speaker', 'earphone'], first: 0,
-       default: 'earphone'},
+       first: 1, default: 'widening', about: 'sound mode',
+       explain: {
+         widening: '44-tap cross-feed; on the speaker output it runs as speaker widening',
+         dynamic: '44-tap cross-feed with a late main lobe',
+         surround: '44-tap surround filter, the difference raised by 1.25',
+         speaker: '64-tap speaker widening',
+       }},
+      {key: 'output', option: '--output', ...OUTPUTS, about: 'output the sound is tuned for'},
     ],
     start(h, s) {
       h.x.Ondrava3DInit();
@@ -62,19 +131,62 @@ export const EFFECTS = {
       if (h.x.Ondrava3DExe() !== 0) throw new Failure('the 3D stage refused the frame');
     },
   },
+  reverb: {
+    about: 'room reverb, three room sizes',
+    rates: RATES_NO_8000,
+    settings: [{key: 'room', option: '--room', choices: ['small', 'medium', 'large'], first: 1,
+                default: 'medium', about: 'room size',
+                explain: {
+                  small: 'about 0.6 s of decay; dry 1.0, wet 0.7',
+                  medium: 'about 0.9 s; dry 0.8, wet 0.9',
+                  large: 'about 1.3 s; dry 0.7, wet 1.0',
+                }}],
+    start(h, s) {
+      h.x.OndravaREVERBInit();
+      this.configure(h, s);
+    },
+    configure(h, s) {
+      if (h.x.OndravaREVERBConfigAll(0, 0, h.code, h.frame, choice(this.settings[0], s)) !== 0) {
+        throw new Failure('the reverb refused its configuration');
+      }
+    },
+    process(h) {
+      h.x.OndravaREVERBInOutConfig(h.in, h.out);
+      if (h.x.OndravaREVERB_Exe() !== 0) throw new Failure('the reverb refused the frame');
+    },
+  },
   bass: {
     about: 'bass enhancement for earphones and small loudspeakers',
     rates: RATES_HZ,
     settings: [
-      {key: 'by', choices: ['preset', 'device'], default: 'preset'},
+      {key: 'by', choices: ['preset', 'device'], default: 'preset',
+       about: 'a preset, or a device mode with its profile and gain',
+       explain: {preset: 'one of the two presets',
+                 device: 'a device mode, profile and gain of your choice'}},
       {key: 'preset', option: '--preset', choices: ['deep', 'upper'], first: 1, default: 'deep',
-       when: (s) => s.by === 'preset'},
+       when: (s) => s.by === 'preset', about: 'preset',
+       explain: {
+         deep: 'mixed, profile 1: bands at 60, 90 and 120 Hz; gain 0.76',
+         upper: 'mixed, profile 2: bands at 390, 585 and 775 Hz, for speakers without deep bass; ' +
+                'gain 0.76',
+       }},
       {key: 'device', option: '--device', choices: ['earphone', 'speaker', 'mixed'], first: 0,
-       default: 'mixed', when: (s) => s.by === 'device'},
+       default: 'mixed', when: (s) => s.by === 'device',
+       about: 'device mode, instead of a preset: earphone, speaker (a small loudspeaker) or mixed',
+       explain: {
+         earphone: 'profiles 0-3: the band below 186, 300, 480 or 750 Hz becomes the bass below ' +
+                   '62, 100, 160 or 250 Hz',
+         speaker: 'profiles 0-3: the band below 750, 960, 1200 or 1500 Hz becomes a band around ' +
+                  '433, 554, 693 or 867 Hz',
+         mixed: 'profiles 0-4: half the band below 120, 180, 1200, 1500 or 1800 Hz becomes three ' +
+                'bands at 1 : 1.5 : 2 from 40, 60, 390, 485 or 585 Hz',
+       }},
       {key: 'profile', option: '--profile', min: 0, max: (s) => (s.device === 'mixed' ? 4 : 3),
-       default: 0, when: (s) => s.by === 'device'},
+       default: 0, when: (s) => s.by === 'device',
+       about: 'tuning profile of the device mode: 0 to 3, mixed 0 to 4'},
       {key: 'gain', option: '--gain', min: 0, max: 1, step: 0.01, default: PRESET_GAIN,
-       when: (s) => s.by === 'device'},
+       when: (s) => s.by === 'device',
+       about: 'weight of the enhancement from 0 to 1; 0 takes the low band out and adds nothing'},
     ],
     start(h, s) {
       h.x.OndravaBEInit();
@@ -119,82 +231,12 @@ export const EFFECTS = {
       }
     },
   },
-  compressor: {
-    about: 'peak compressor with make-up gain',
-    rates: RATES_HZ,
-    settings: [{key: 'out-gain', option: '--out-gain', min: -9, max: 9, default: 6}],
-    start(h, s) {
-      const x = h.x;
-      x.OndravaCompInit(h.rec);
-      x.OndravaCompSamplingRateConfig(h.rec, h.code);
-      x.OndravaCompOutGainConfig(h.rec, s['out-gain']);
-      x.OndravaCompFrameLengConfig(h.rec, h.frame);
-    },
-    configure(h, s) {
-      h.x.OndravaCompOutGainConfig(h.rec, s['out-gain']);
-    },
-    process(h) {
-      h.values(h.out).set(h.values(h.in));
-      h.x.OndravaCompInoutConfig(h.rec, h.out);
-      if (h.x.OndravaCompExe(h.rec) !== 0) throw new Failure('the compressor refused the frame');
-    },
-  },
-  eq: {
-    about: '8-band graphic equalizer: preset curves or a user curve',
-    rates: RATES_HZ,
-    settings: [
-      {key: 'curve', choices: ['preset', 'gains'], default: 'preset'},
-      {key: 'preset', option: '--preset', choices: EQ_PRESETS, first: 0, default: 'rock',
-       when: (s) => s.curve === 'preset'},
-      {key: 'gains', option: '--gains', count: 8, min: -6, max: 6, default: [0, 0, 0, 0, 0, 0, 0, 0],
-       labels: ['125', '200', '500', '1k', '2k', '4k', '8k', '12k'],
-       when: (s) => s.curve === 'gains'},
-      {key: 'output-path', option: '--output-path', min: 0, max: 2, default: 1},
-    ],
-    start(h, s) {
-      h.x.OndravaMp3EQInit(h.rec);
-      this.configure(h, s);
-    },
-    configure(h, s) {
-      const user = new Int16Array(h.memory.buffer, h.user, 8);
-      const mode = s.curve === 'gains' ? 15 : choice(this.settings[1], s);
-      user.set(s.curve === 'gains' ? s.gains : [0, 0, 0, 0, 0, 0, 0, 0]);
-      if (h.x.OndravaMp3EQConfigAll(h.rec, 0, 0, h.frame, h.code, mode, s['output-path'], 15,
-                                    h.user) !== 0) {
-        throw new Failure('the equalizer refused its configuration');
-      }
-    },
-    process(h) {
-      h.x.OndravaMp3EQConfigInBuf(h.rec, h.in);
-      h.x.OndravaMp3EQConfigOutBuf(h.rec, h.out);
-      const code = h.x.OndravaMp3EQExe(h.rec);
-      if (code !== 0) throw new Failure(`the equalizer refused the frame (code ${code})`);
-    },
-  },
-  reverb: {
-    about: 'room reverb, three room sizes',
-    rates: RATES_NO_8000,
-    settings: [{key: 'room', option: '--room', choices: ['small', 'medium', 'large'], first: 1,
-                default: 'medium'}],
-    start(h, s) {
-      h.x.OndravaREVERBInit();
-      this.configure(h, s);
-    },
-    configure(h, s) {
-      if (h.x.OndravaREVERBConfigAll(0, 0, h.code, h.frame, choice(this.settings[0], s)) !== 0) {
-        throw new Failure('the reverb refused its configuration');
-      }
-    },
-    process(h) {
-      h.x.OndravaREVERBInOutConfig(h.in, h.out);
-      if (h.x.OndravaREVERB_Exe() !== 0) throw new Failure('the reverb refused the frame');
-    },
-  },
   externalize: {
     about: 'externalization for earphones: a small room and cross-feed widening',
     rates: RATES_NO_8000,
-    settings: [{key: 'output', option: '--output', choices: ['speaker', 'earphone'], first: 0,
-                default: 'earphone'}],
+    settings: [{key: 'output', option: '--output', ...OUTPUTS, about: 'output the sound is tuned for',
+                explain: {...OUTPUTS.explain,
+                          speaker: 'the phone\'s loudspeaker: the input passes unchanged'}}],
     start(h, s) {
       h.x.OndravaExtInit();
       this.configure(h, s);
@@ -211,7 +253,12 @@ export const EFFECTS = {
     about: 'movie mode: up/down-mix with deep bass, or speaker widening',
     rates: RATES_HZ,
     settings: [{key: 'output', option: '--output', choices: ['widening', 'updownmix'], first: 0,
-                default: 'updownmix'}],
+                default: 'updownmix', about: 'output mode',
+                explain: {
+                  widening: '64-tap loudspeaker widening, 45 sample pairs late; frames up to 8192',
+                  updownmix: 'front, centre and 15 ms surround paths, with deep bass near 58 and ' +
+                             '87 Hz; frames up to 2304',
+                }}],
     maxFrame: (s) => (s.output === 'updownmix' ? 2304 : 8192),
     start(h, s) {
       h.x.OndravaVLMVInit();
@@ -223,6 +270,29 @@ export const EFFECTS = {
     process(h) {
       h.x.OndravaVLMVInOutConfig(h.in, h.out);
       if (h.x.OndravaVLMVExe() !== 0) throw new Failure('the movie mode refused the frame');
+    },
+  },
+  compressor: {
+    about: 'peak compressor with make-up gain',
+    rates: RATES_HZ,
+    settings: [{key: 'out-gain', option: '--out-gain', min: -9, max: 9, default: 6,
+                about: 'out-gain in dB: 1..9 adds that much make-up gain and, once the frame ' +
+                       'envelope has settled, holds loud passages 0.5 dB below full scale; -9..-1 ' +
+                       'adds none and holds them that far below full scale; 0 acts as 1'}],
+    start(h, s) {
+      const x = h.x;
+      x.OndravaCompInit(h.rec);
+      x.OndravaCompSamplingRateConfig(h.rec, h.code);
+      x.OndravaCompOutGainConfig(h.rec, s['out-gain']);
+      x.OndravaCompFrameLengConfig(h.rec, h.frame);
+    },
+    configure(h, s) {
+      h.x.OndravaCompOutGainConfig(h.rec, s['out-gain']);
+    },
+    process(h) {
+      h.values(h.out).set(h.values(h.in));
+      h.x.OndravaCompInoutConfig(h.rec, h.out);
+      if (h.x.OndravaCompExe(h.rec) !== 0) throw new Failure('the compressor refused the frame');
     },
   },
 };
@@ -281,6 +351,64 @@ export function commandWords(name, s, frame) {
     words.push(f.option, Array.isArray(s[f.key]) ? s[f.key].join(',') : String(s[f.key]));
   }
   if (frame !== DEFAULT_FRAME) words.push('--frame', String(frame));
+  return words;
+}
+
+// The name of the processed file: the sound's stem, the effect and its
+// settings as chosen (a named one by its name, a number away from its
+// default with its setting's key), as in song-eq-rock.wav or
+// song-bass-speaker-profile_2-gain_0.50.wav.
+export function outputName(stem, name, s, frame) {
+  const words = [stem, name];
+  for (const f of EFFECTS[name].settings) {
+    if (!applies(f, s) || (!f.option && f.choices)) continue; // a page-only choice shows in the next
+    const v = s[f.key];
+    if (!f.choices && String(v) === String(f.default)) continue;
+    if (f.choices) words.push(v);
+    else if (f.count) words.push(`${f.key}_${v.join(',')}`);
+    else words.push(`${f.key}_${f.step ? v.toFixed(2) : v}`);
+  }
+  if (frame !== DEFAULT_FRAME) words.push(`frame_${frame}`);
+  return `${words.join('-')}.wav`;
+}
+
+// A setting's value from the words of an address (settingsFrom), or
+// undefined where the word is not one it takes.
+function parsed(f, s, word) {
+  if (f.choices) return f.choices.includes(word) ? word : undefined;
+  const max = typeof f.max === 'function' ? f.max(s) : f.max;
+  const fits = (v) => Number.isFinite(v) && v >= f.min && v <= max && (f.step || Number.isInteger(v));
+  if (f.count) {
+    const v = word.split(',').map((w) => (/^-?\d+$/.test(w) ? Number(w) : NaN));
+    return v.length === f.count && v.every(fits) ? v : undefined;
+  }
+  const v = /^-?\d+(\.\d+)?$/.test(word) ? Number(word) : NaN;
+  return fits(v) ? v : undefined;
+}
+
+// The settings of `name` from `words` (a map of setting keys to words, as an
+// address gives them): each word the setting takes, the default for the
+// rest. Returns {settings, refused: the keys whose words were refused}.
+export function settingsFrom(name, words) {
+  const s = defaultSettings(name), refused = [];
+  for (const f of EFFECTS[name].settings) { // in order: a choice comes before what it governs
+    const word = words.get(f.key);
+    if (word === null || word === undefined) continue;
+    const v = parsed(f, s, word);
+    if (v === undefined) refused.push(f.key);
+    else s[f.key] = v;
+  }
+  return {settings: s, refused};
+}
+
+// The words of an address for the settings of `name` that apply.
+export function settingsWords(name, s) {
+  const words = [];
+  for (const f of EFFECTS[name].settings) {
+    if (!applies(f, s)) continue;
+    const v = s[f.key];
+    words.push([f.key, Array.isArray(v) ? v.join(',') : String(v)]);
+  }
   return words;
 }
 
@@ -384,6 +512,13 @@ export async function renderWhole(module, pcm, hz, name, settings, frame, progre
     }
   }
   return out;
+}
+
+// A magnitude (a peak, an RMS) in dBFS, as the tool's summary gives a peak.
+export function dbfs(magnitude) {
+  if (magnitude <= 0) return '-inf dBFS';
+  const db = 20 * Math.log10(magnitude / 32768);
+  return `${db > -0.05 ? '0.0' : db.toFixed(1)} dBFS`;
 }
 
 // A 16-bit stereo WAV file of `pcm`, with the 44-byte header that ondrava-fx

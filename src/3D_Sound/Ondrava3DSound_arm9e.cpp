@@ -1,12 +1,14 @@
 // Cross-feed FIR kernels: the exported members of the family, each a thin
-// wrapper around the one implementation with its tap count and difference gain.
+// wrapper around the one implementation with its tap count and difference
+// gain, and the 3D stage's own scratch for the fast forms.
 #include "Ondrava3DSound_arm9e.h"
 
 #include <cstring>
 
 #include "crossfeed_fir.h"
-#include "kernels.h"
+#include "crossfeed_forms.h"
 #include "ondrava_fixed.h"
+#include "sound3d_state.h"
 
 namespace ondrava::crossfeed {
 namespace {
@@ -90,7 +92,7 @@ void filter_frame(int16_t *frame, const int16_t *filter_d, const int16_t *filter
 }  // namespace
 
 void run_portable(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
-                  int32_t len, int taps, DiffGain gain) {
+                  int32_t len, int taps, DiffGain gain, Scratch & /*scratch*/) {
   const bool surround = gain == DiffGain::kSurround;
   switch (taps) {
     case 44:
@@ -120,11 +122,11 @@ void run_portable(int16_t *frame, const int16_t *filter_d, const int16_t *filter
 }
 
 void run(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
-         int32_t len, int taps, DiffGain gain) {
+         int32_t len, int taps, DiffGain gain, Scratch &scratch) {
   if (frame == nullptr || filter_d == nullptr || filter_c == nullptr || mid == nullptr) return;
   if (!frame_length_ok(len)) return;
   if (taps != 44 && taps != 64 && taps != 128) return;
-  kernels::active->crossfeed(frame, filter_d, filter_c, mid, len, taps, gain);
+  kernels->crossfeed(frame, filter_d, filter_c, mid, len, taps, gain, scratch);
 }
 
 }  // namespace ondrava::crossfeed
@@ -133,20 +135,24 @@ using ondrava::crossfeed::DiffGain;
 
 extern "C" void firFilteringFixed64tab(int16_t *frame, int16_t *filter_d, int16_t *filter_c,
                                        int16_t *MidBuffer, int32_t len) {
-  ondrava::crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 64, DiffGain::kUnity);
+  ondrava::crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 64, DiffGain::kUnity,
+                          ondrava::sound3d::crossfeed_scratch);
 }
 
 extern "C" void firFilteringFixed128tab(int16_t *frame, int16_t *filter_d, int16_t *filter_c,
                                         int16_t *MidBuffer, int32_t len) {
-  ondrava::crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 128, DiffGain::kUnity);
+  ondrava::crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 128, DiffGain::kUnity,
+                          ondrava::sound3d::crossfeed_scratch);
 }
 
 extern "C" void firFilteringFixed44tab(int16_t *frame, int16_t *filter_d, int16_t *filter_c,
                                        int16_t *MidBuffer, int32_t len) {
-  ondrava::crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 44, DiffGain::kUnity);
+  ondrava::crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 44, DiffGain::kUnity,
+                          ondrava::sound3d::crossfeed_scratch);
 }
 
 extern "C" void firFiltering_Surround_Fixed(int16_t *frame, int16_t *filter_d, int16_t *filter_c,
                                             int16_t *MidBuffer, int32_t len) {
-  ondrava::crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 44, DiffGain::kSurround);
+  ondrava::crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 44, DiffGain::kSurround,
+                          ondrava::sound3d::crossfeed_scratch);
 }

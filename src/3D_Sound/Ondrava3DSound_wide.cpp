@@ -12,6 +12,7 @@ namespace ondrava::sound3d {
 int16_t filter_d[kFilterArrayLength];
 int16_t filter_c[kFilterArrayLength];
 int16_t MidBuffer[kMidBufferLength];
+crossfeed::Scratch crossfeed_scratch;
 
 namespace {
 

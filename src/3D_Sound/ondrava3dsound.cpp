@@ -4,6 +4,7 @@
 
 #include "Ondrava3DSound_wide.h"
 #include "crossfeed_fir.h"
+#include "ondrava_fixed.h"
 #include "ondravacomp.h"
 #include "sound3d_state.h"
 
@@ -108,7 +109,7 @@ extern "C" int Ondrava3DExe(void) {
 
   // 6 dB of headroom; each value is read before it is written, so the
   // buffers may be the same.
-  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(in[i] >> 1);
+  for (int32_t i = 0; i < n; ++i) out[i] = ondrava::narrow_16(in[i] >> 1);
   execute_3D(out, out, &Sound3Dstr);
   OndravaCompExe(&Compstr_3D);
   return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Ondrava3DSound_wide.h"
+#include "crossfeed_fir.h"
 #include "ondrava3dsound.h"
 #include "ondravacomp.h"
 
@@ -17,6 +18,8 @@ inline constexpr int kMidBufferLength = 8320;
 extern int16_t filter_d[kFilterArrayLength];
 extern int16_t filter_c[kFilterArrayLength];
 extern int16_t MidBuffer[kMidBufferLength];
+// The cross-feed's fast forms' work memory for the stage's own kernels.
+extern crossfeed::Scratch crossfeed_scratch;
 
 // The module instances.
 extern S3DMemStruct S3Dstr;

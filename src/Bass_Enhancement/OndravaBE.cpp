@@ -6,6 +6,7 @@
 #include "OndravaBE_arm9e.h"
 #include "bass_enhancement_alg.h"
 #include "bass_state.h"
+#include "ondrava_fixed.h"
 #include "ondravacomp.h"
 
 extern "C" {
@@ -140,7 +141,7 @@ extern "C" int OndravaBEExe(void) {
   if (known_mode && !kernel_ready(p, mode)) return -1;
 
   // 6 dB of headroom, in the caller's input buffer.
-  for (int i = 0; i < len; ++i) in[i] = static_cast<int16_t>(in[i] >> 1);
+  for (int i = 0; i < len; ++i) in[i] = ondrava::narrow_16(in[i] >> 1);
   switch (mode) {
     case kEarphone:
       OndravaBEearphoneExe(p);

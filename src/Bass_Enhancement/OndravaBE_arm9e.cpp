@@ -9,7 +9,6 @@
 
 #include "bass_forms.h"
 #include "bass_state.h"
-#include "kernels.h"
 #include "ondrava_fixed.h"
 
 namespace ondrava::bass {
@@ -141,7 +140,7 @@ void run_kernel(BEMemStruct *p) {
 
   for (int k = 0; k + 1 < len; k += 2) {
     const int16_t x_l = in[k], x_r = in[k + 1];
-    const int16_t mono = static_cast<int16_t>((x_l + x_r) >> 1);
+    const int16_t mono = narrow_16((x_l + x_r) >> 1);
     const int16_t y1 = rough.step(mono);
     const int16_t y2 = bass.step(y1);
     int32_t w, s;
@@ -205,12 +204,4 @@ extern "C" void OndravaBEearphoneExe(BEMemStruct *p) { run_kernel<kEarphone>(p);
 
 extern "C" void OndravaBEMicroSpkExe(BEMemStruct *p) { run_kernel<kMicroSpeaker>(p); }
 
-extern "C" void OndravaBEMixedExe(BEMemStruct *p) {
-#if defined(ONDRAVA_FORMS_X86)
-  if (ondrava::kernels::active != &ondrava::kernels::portable()) {
-    mixed_avx2(p);
-    return;
-  }
-#endif
-  mixed_portable(p);
-}
+extern "C" void OndravaBEMixedExe(BEMemStruct *p) { kernels->mixed(p); }

@@ -11,8 +11,8 @@
  *
  * All records are tuned at 44100 Hz and serve every rate; the module maps
  * with mapCoeff44k_fixed alone. */
-#ifndef BASS_ENHANCEMENT_ALG_H
-#define BASS_ENHANCEMENT_ALG_H
+#ifndef ONDRAVA_BASS_ENHANCEMENT_ALG_H
+#define ONDRAVA_BASS_ENHANCEMENT_ALG_H
 
 #include <stdint.h>
 
@@ -63,4 +63,4 @@ ONDRAVA_API int mapCoeff16k_fixed(BEMemStruct *pParameter);
 
 ONDRAVA_END_DECLS
 
-#endif /* BASS_ENHANCEMENT_ALG_H */
+#endif /* ONDRAVA_BASS_ENHANCEMENT_ALG_H */

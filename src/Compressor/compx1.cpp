@@ -10,7 +10,6 @@
 
 #include "compx1_forms.h"
 #include "compx1_step.h"
-#include "kernels.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
@@ -65,7 +64,7 @@ extern "C" int searchPeakCompGain(const int16_t *buf, int16_t len, int16_t *envP
     return 0;
   }
   int32_t e = *envPtr;
-  const int32_t emax = kernels::active->follow_envelope(buf, pairs_of(len), &e, attEnv, decEnv);
+  const int32_t emax = comp::kernels->follow_envelope(buf, pairs_of(len), &e, attEnv, decEnv);
   *envPtr = lo16(e);
 
   // Position on the curve in 1/65536 entry: 126 * envelope. An envelope whose
@@ -78,9 +77,8 @@ extern "C" int searchPeakCompGain(const int16_t *buf, int16_t len, int16_t *envP
   const int32_t q = mul_16x16(peak, 63);
   const int32_t x = sat_add32(q, q);
   const int32_t k = x >> 16;
-  const int16_t fr = static_cast<int16_t>((x & 0xFFFF) >> 1);
-  const int32_t a =
-      mac_16x16(mul_16x16(fr, curve[k + 1]), curve[k], static_cast<int16_t>(32767 - fr));
+  const int16_t fr = narrow_16((x & 0xFFFF) >> 1);
+  const int32_t a = mac_16x16(mul_16x16(fr, curve[k + 1]), curve[k], narrow_16(32767 - fr));
   return sat_add32(a, a);
 }
 
@@ -90,6 +88,6 @@ extern "C" int SimplifiedDRC_LinEnvBasedFrameByFrame2(int16_t *buf, int16_t len,
   if (buf == nullptr || gainPtr == nullptr) {
     return 0;
   }
-  kernels::active->apply_gain(buf, pairs_of(len), G, attGain, decGain, gainPtr, outScale);
+  comp::kernels->apply_gain(buf, pairs_of(len), G, attGain, decGain, gainPtr, outScale);
   return 0;
 }

@@ -4,8 +4,8 @@
  * Both run over an interleaved stereo frame of `len` 16-bit values, one step
  * per whole sample pair: a length of zero or less processes nothing and an
  * odd length leaves its last value unread and untouched. */
-#ifndef COMPX1_H
-#define COMPX1_H
+#ifndef ONDRAVA_COMPX1_H
+#define ONDRAVA_COMPX1_H
 
 #include <stdint.h>
 
@@ -34,4 +34,4 @@ ONDRAVA_API int SimplifiedDRC_LinEnvBasedFrameByFrame2(int16_t *buf, int16_t len
 
 ONDRAVA_END_DECLS
 
-#endif /* COMPX1_H */
+#endif /* ONDRAVA_COMPX1_H */

@@ -1,9 +1,14 @@
-// The forms of the compressor's two frame passes (the table in kernels.h
-// chooses one). Each takes whole sample pairs; `pairs` may be 0.
+// The forms of the compressor's two frame passes and the table through which
+// compx1.cpp calls them. Each takes whole sample pairs; `pairs` may be 0. The
+// fast forms write nothing but the frame and the state they are given (their
+// work memory is on the stack), so every module's compressor runs them at
+// once with any other.
 #ifndef COMPX1_FORMS_H
 #define COMPX1_FORMS_H
 
 #include <cstdint>
+
+#include "forms.h"
 
 namespace ondrava::comp {
 
@@ -19,6 +24,15 @@ void apply_gain_portable(int16_t *buf, int pairs, int32_t target, int16_t att, i
                          int32_t *gain, int16_t out_scale);
 void apply_gain_avx2(int16_t *buf, int pairs, int32_t target, int16_t att, int16_t dec,
                      int32_t *gain, int16_t out_scale);
+
+struct Forms {
+  const char *form;
+  int32_t (*follow_envelope)(const int16_t *buf, int pairs, int32_t *env, int16_t att, int16_t dec);
+  void (*apply_gain)(int16_t *buf, int pairs, int32_t target, int16_t att, int16_t dec,
+                     int32_t *gain, int16_t out_scale);
+};
+
+extern forms::Kernels<Forms> kernels;
 
 }  // namespace ondrava::comp
 

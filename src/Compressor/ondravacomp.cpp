@@ -4,6 +4,10 @@
 
 #include "compx1.h"
 #include "compx1_curve.h"
+#include "ondrava_fixed.h"
+
+// The settings are kept as their low 16 bits (65536 + 7 is rate code 7).
+using ondrava::wrap_16;
 
 namespace {
 
@@ -30,8 +34,6 @@ constexpr int curveSlice(int16_t g) {
   return 9;
 }
 
-constexpr int16_t low16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
-
 }  // namespace
 
 extern "C" int OndravaCompInit(CompMemStruct *CompMem) {
@@ -53,13 +55,13 @@ extern "C" int OndravaCompInoutConfig(CompMemStruct *CompMem, int16_t *pinoutbuf
 
 extern "C" int OndravaCompFrameLengConfig(CompMemStruct *CompMem, int Frame_Length) {
   if (CompMem == nullptr) return -1;
-  CompMem->CompFrameLength = low16(Frame_Length);
+  CompMem->CompFrameLength = wrap_16(Frame_Length);
   return 0;
 }
 
 extern "C" int OndravaCompSamplingRateConfig(CompMemStruct *CompMem, int Sampling_rate) {
   if (CompMem == nullptr) return -1;
-  const int16_t code = low16(Sampling_rate);
+  const int16_t code = wrap_16(Sampling_rate);
   CompMem->CompSamplingrate = code;
   const RateFactors &r = kRateFactors[(code >= 0 && code < kRateCount) ? code : 1];
   sCompParameter &p = CompMem->stCompParameter;
@@ -72,7 +74,7 @@ extern "C" int OndravaCompSamplingRateConfig(CompMemStruct *CompMem, int Samplin
 
 extern "C" int OndravaCompOutGainConfig(CompMemStruct *CompMem, int OutGain) {
   if (CompMem == nullptr) return -1;
-  const int16_t g = low16(OutGain);
+  const int16_t g = wrap_16(OutGain);
   CompMem->CompOutGain = g;
   CompMem->stCompParameter.compBoostCut = g;
   CompMem->stCompParameter.spEnvBasedDRCCurve =

@@ -12,6 +12,10 @@ int32_t tf_L = 0;
 int16_t deline_point_fla_L = 0;
 int16_t frange_DlyBuf[kFlangerLineValues];
 
+namespace ondrava::fxbox {
+DelayScratch flanger_scratch;
+}  // namespace ondrava::fxbox
+
 int init_flange_para(sFlangeParameter *vibpara) {
   return start_delay(vibpara, kFlanger, frange_DlyBuf,
                      {flange_mod_L, lin_slop_L, tf_L, deline_point_fla_L});

@@ -6,8 +6,8 @@
  * sweep; exe_lin_flange then processes one frame per call. Frames count
  * sample pairs: a frame of n pairs reads and writes 2n interleaved values.
  * The delay line and the sweep are one instance in the library's storage. */
-#ifndef FLANGE_H
-#define FLANGE_H
+#ifndef ONDRAVA_FLANGE_H
+#define ONDRAVA_FLANGE_H
 
 #include <stdint.h>
 
@@ -42,4 +42,4 @@ ONDRAVA_API int exe_lin_flange(const int16_t *inpcm, int16_t *outpcm, int16_t fr
 
 ONDRAVA_END_DECLS
 
-#endif /* FLANGE_H */
+#endif /* ONDRAVA_FLANGE_H */

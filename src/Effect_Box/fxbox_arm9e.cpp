@@ -26,7 +26,6 @@
 
 #include "fxbox_delay.h"
 #include "fxbox_forms.h"
-#include "kernels.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
@@ -62,7 +61,8 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
     int32_t r = mac_16x16(E.base, E.depth, lfo);
     if constexpr (E.halve) r >>= 1;
     const int d = r >> 16;
-    const int16_t frac = static_cast<int16_t>((r - d * 65536) >> 1);
+    const int16_t frac = narrow_16((r - d * 65536) >> 1);
+    const int16_t rest = narrow_16(kQ15One - frac);
 
     const int16_t x[2] = {in[k], in[k + 1]};
     dly[2 * w] = x[0];
@@ -79,7 +79,7 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
 
     for (size_t ch = 0; ch < 2; ++ch) {
       int32_t t = mul_16x16(po[ch], frac);
-      t = mac_16x16(t, pn[ch], static_cast<int16_t>(kQ15One - frac));
+      t = mac_16x16(t, pn[ch], rest);
       const int16_t v = doubled_hi(t);
       int16_t y = v;
       if constexpr (E.mix == Mix::kSweptAndTap) {
@@ -96,17 +96,18 @@ void modulated_delay(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p,
   *mod_p = mod;
   *slop_p = slop;
   *n_p = n;
-  *pos_p = static_cast<int16_t>(w);
+  *pos_p = narrow_16(w);
 }
 
-// Runs the modulated delay of one effect through the kernel table.
+// Runs the modulated delay of one effect through the effect box's table of
+// forms, with the scratch of the effect's line.
 void delay_effect(DelayKind kind, const int16_t *in, int16_t *out, int pairs, int32_t *mod,
-                  int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly) {
+                  int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly, DelayScratch &scratch) {
   if (in == nullptr || out == nullptr || mod == nullptr || slop == nullptr || n == nullptr ||
       pos == nullptr || dly == nullptr || pairs < 1) {
     return;
   }
-  kernels::active->modulated_delay(kind, in, out, pairs, mod, slop, n, pos, dly);
+  kernels->modulated_delay(kind, in, out, pairs, mod, slop, n, pos, dly, scratch);
 }
 
 constexpr int16_t kTremoloPeriod = 2235;
@@ -124,7 +125,9 @@ void tremolo(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p, int32_t
       n = 0;
       slop = wrap_sub32(0, slop);
     }
-    n = static_cast<int16_t>(n + 1);
+    // A counter that a caller of the kernel set past the period counts on to
+    // 32767 and wraps, as a 16-bit counter does, until it meets the period.
+    n = wrap_16(n + 1);
     mod = wrap_add32(mod, slop);
     const int16_t g = lo16(mod >> 1);
     for (size_t ch = 0; ch < 2; ++ch) {
@@ -181,7 +184,8 @@ void band_pass_stereo_portable(const int16_t *in, sEqBuffer_fixed *hist, const i
 }
 
 void modulated_delay_portable(DelayKind kind, const int16_t *in, int16_t *out, int pairs,
-                              int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly) {
+                              int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos, int16_t *dly,
+                              DelayScratch & /*scratch*/) {
   switch (kind) {
     case DelayKind::kFlangerDelay:
       modulated_delay<kFlanger>(in, out, pairs, mod, slop, n, pos, dly);
@@ -203,17 +207,18 @@ extern "C" {
 
 void lin_flange_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,
                     int32_t *n, int16_t *pos, int16_t *dly) {
-  delay_effect(DelayKind::kFlangerDelay, in, out, len, mod, slop, n, pos, dly);
+  delay_effect(DelayKind::kFlangerDelay, in, out, len, mod, slop, n, pos, dly, flanger_scratch);
 }
 
 void lin_chorus_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,
                     int32_t *n, int16_t *pos, int16_t *dly) {
-  delay_effect(DelayKind::kChorusDelay, in, out, len, mod, slop, n, pos, dly);
+  delay_effect(DelayKind::kChorusDelay, in, out, len, mod, slop, n, pos, dly, vibrato_line_scratch);
 }
 
 void lin_vibrato_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,
                      int32_t *n, int16_t *pos, int16_t *dly) {
-  delay_effect(DelayKind::kVibratoDelay, in, out, len, mod, slop, n, pos, dly);
+  delay_effect(DelayKind::kVibratoDelay, in, out, len, mod, slop, n, pos, dly,
+               vibrato_line_scratch);
 }
 
 void lin_tremolo_asm(const int16_t *in, int16_t *out, int len, int32_t *mod, int32_t *slop,

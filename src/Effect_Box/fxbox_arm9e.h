@@ -4,8 +4,8 @@
  * Every kernel works on interleaved stereo frames counted in sample pairs and
  * may run in place (input and output the same buffer). A null pointer or a
  * length below 1 makes a kernel return without touching anything. */
-#ifndef FXBOX_ARM9E_H
-#define FXBOX_ARM9E_H
+#ifndef ONDRAVA_FXBOX_ARM9E_H
+#define ONDRAVA_FXBOX_ARM9E_H
 
 #include <stdint.h>
 
@@ -47,4 +47,4 @@ ONDRAVA_API int iir_whawha(const int16_t *in, sIIR_3tab_Buffer_fixed *hist, cons
 
 ONDRAVA_END_DECLS
 
-#endif /* FXBOX_ARM9E_H */
+#endif /* ONDRAVA_FXBOX_ARM9E_H */

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "forms_check.h"
+
 namespace ondrava::fxbox {
 
 enum class Mix {
@@ -57,6 +59,33 @@ static_assert(delays_fit(kFlanger) && delays_fit(kChorus) && delays_fit(kVibrato
 inline constexpr int kFlangerLineValues = 2 * kFlanger.length;  // 512 pairs
 inline constexpr int kVibratoLineValues = 2 * kChorus.length;   // 2048 pairs, also the vibrato's
 static_assert(kVibrato.length <= kChorus.length);
+
+// The work memory of the kernel's fast form for one delay line (and in a
+// check build the comparison's pools, for pieces of kCheckPiecePairs pairs
+// with the longest line): the flanger's line and the line that the chorus and
+// the vibrato share each have their own, so that the flanger runs at once
+// with either.
+inline constexpr int kFastChunk = 256;  // pairs per chunk at most
+inline constexpr int kCheckPiecePairs = 1024;
+struct DelayScratch {
+#if defined(ONDRAVA_FORMS_X86)
+  // Per chunk: each pair's interpolation weights (older, newer) and the
+  // line's pairs it reads, as 32-bit (left, right) words, and the chunk's
+  // input and output (a run's last vector may fill up to seven entries past
+  // the chunk).
+  alignas(32) int32_t weights[kFastChunk + 8];
+  alignas(32) int32_t older_pairs[kFastChunk + 8];
+  alignas(32) int32_t newer_pairs[kFastChunk + 8];
+  alignas(32) int32_t tap_pairs[kFastChunk + 8];
+  alignas(32) int16_t chunk_in[2 * kFastChunk + 16];
+  alignas(32) int16_t chunk_out[2 * kFastChunk + 16];
+#endif
+  forms::check::PoolsIfChecked<4 * kCheckPiecePairs + 3 * sizeof(int32_t) + sizeof(int16_t) +
+                               sizeof(int16_t) * kVibratoLineValues>
+      check;
+};
+extern DelayScratch flanger_scratch;
+extern DelayScratch vibrato_line_scratch;  // the chorus's and the vibrato's
 
 // The state an effect's kernel carries from frame to frame.
 struct DelayState {

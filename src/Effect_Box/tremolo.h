@@ -2,8 +2,8 @@
  * and 0.368 with a period of 4470 pairs (9.87 Hz at 44100 Hz), falling first.
  * Frames count sample pairs: a frame of n pairs reads and writes 2n
  * interleaved values. The LFO state is one instance in the library. */
-#ifndef TREMOLO_H
-#define TREMOLO_H
+#ifndef ONDRAVA_TREMOLO_H
+#define ONDRAVA_TREMOLO_H
 
 #include <stdint.h>
 
@@ -21,4 +21,4 @@ ONDRAVA_API int exe_lin_tremolo(const int16_t *inpcm, int16_t *outpcm, int16_t f
 
 ONDRAVA_END_DECLS
 
-#endif /* TREMOLO_H */
+#endif /* ONDRAVA_TREMOLO_H */

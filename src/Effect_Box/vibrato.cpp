@@ -14,6 +14,10 @@ int32_t tn_L = 0;
 int16_t deline_point_L = 0;
 int16_t vib_DlyBuf[kVibratoLineValues];
 
+namespace ondrava::fxbox {
+DelayScratch vibrato_line_scratch;
+}  // namespace ondrava::fxbox
+
 namespace {
 
 DelayState shared() { return {vibrato_mod_L, vibrato_slop_L, tn_L, deline_point_L}; }

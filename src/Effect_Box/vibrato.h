@@ -8,8 +8,8 @@
  *
  * Frames count sample pairs: a frame of n pairs reads and writes 2n
  * interleaved values. */
-#ifndef VIBRATO_H
-#define VIBRATO_H
+#ifndef ONDRAVA_VIBRATO_H
+#define ONDRAVA_VIBRATO_H
 
 #include <stdint.h>
 
@@ -49,4 +49,4 @@ ONDRAVA_API int exe_chorus(const int16_t *inpcm, int16_t *outpcm, int16_t frameL
 
 ONDRAVA_END_DECLS
 
-#endif /* VIBRATO_H */
+#endif /* ONDRAVA_VIBRATO_H */

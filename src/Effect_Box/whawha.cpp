@@ -3,7 +3,8 @@
 #include "whawha.h"
 
 #include "fxbox_arm9e.h"
-#include "kernels.h"
+#include "fxbox_forms.h"
+#include "ondrava_fixed.h"
 #include "whawha_state.h"
 
 const int16_t bpf_coeff_48000_cons[2] = {313, -15756};
@@ -68,7 +69,7 @@ int init_whawha_para(const sWhawhaParameter *whapara) {
   coeffMaxN = t.length;
   bandPassFilter[0] = t.cons[0];
   bandPassFilter[1] = 0;
-  bandPassFilter[2] = static_cast<int16_t>(-t.cons[0]);
+  bandPassFilter[2] = ondrava::narrow_16(-t.cons[0]);
   bandPassFilter[3] = 0;
   bandPassFilter[4] = t.cons[1];
   stIIR_buf[0] = sIIR_3tab_Buffer_fixed{};
@@ -81,8 +82,8 @@ int exe_whawha(const int16_t *inpcm, int16_t *outpcm, int16_t frameLength,
                const sWhawhaParameter * /*whapara*/) {
   if (inpcm == nullptr || outpcm == nullptr || frameLength <= 0 || coeffMaxN <= 0) return -1;
   bandPassFilter[3] = bpf_coeff_vari_p[coeffn];
-  coeffn = static_cast<int16_t>((coeffn + 1) % coeffMaxN);
-  // iir_whawha on each channel, both at once through the kernel table.
-  ondrava::kernels::active->band_pass_stereo(inpcm, stIIR_buf, bandPassFilter, frameLength, outpcm);
+  coeffn = ondrava::narrow_16((coeffn + 1) % coeffMaxN);
+  // iir_whawha on each channel, both at once through the effect box's forms.
+  ondrava::fxbox::kernels->band_pass_stereo(inpcm, stIIR_buf, bandPassFilter, frameLength, outpcm);
   return 0;
 }

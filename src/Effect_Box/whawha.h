@@ -8,8 +8,8 @@
  * clears the filters; exe_whawha then processes one frame per call. Frames
  * count sample pairs: a frame of n pairs reads and writes 2n interleaved
  * values. The filters and the sweep are one instance in the library. */
-#ifndef WHAWHA_H
-#define WHAWHA_H
+#ifndef ONDRAVA_WHAWHA_H
+#define ONDRAVA_WHAWHA_H
 
 #include <stdint.h>
 
@@ -51,4 +51,4 @@ ONDRAVA_API int exe_whawha(const int16_t *inpcm, int16_t *outpcm, int16_t frameL
 
 ONDRAVA_END_DECLS
 
-#endif /* WHAWHA_H */
+#endif /* ONDRAVA_WHAWHA_H */

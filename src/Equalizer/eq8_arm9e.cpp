@@ -9,7 +9,7 @@
 #include "eq8_arm9e.h"
 
 #include "eq8_biquad.h"
-#include "kernels.h"
+#include "eq8_forms.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
@@ -18,12 +18,13 @@ namespace ondrava::eq {
 
 void biquad_channel(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed &coef,
                     sEqBuffer_fixed &h) {
-  // The words are stored unsigned and read as signed Q14.
-  const int16_t b0 = static_cast<int16_t>(coef.b0);
-  const int16_t b1 = static_cast<int16_t>(coef.b1);
-  const int16_t b2 = static_cast<int16_t>(coef.b2);
-  const int16_t a1 = static_cast<int16_t>(coef.a1);
-  const int16_t a2 = static_cast<int16_t>(coef.a2);
+  // The words are stored unsigned and read as signed Q14: the bits of a word
+  // from 32768 up are a negative coefficient.
+  const int16_t b0 = wrap_16(coef.b0);
+  const int16_t b1 = wrap_16(coef.b1);
+  const int16_t b2 = wrap_16(coef.b2);
+  const int16_t a1 = wrap_16(coef.a1);
+  const int16_t a2 = wrap_16(coef.a2);
   int16_t x1 = h.x[0], x2 = h.x[1], y1 = h.y_hi[0], y2 = h.y_hi[1];
   int32_t err_q31 = h.roundErr;
   for (int n = 0; n < pairs; ++n) {
@@ -61,7 +62,7 @@ void biquad_cascade_portable(int16_t *buf, int pairs, const sEqFilterCoefficient
 
 void biquad_cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
                     sEqBuffer_fixed *hist, int stride, int sections) {
-  kernels::active->biquad_cascade(buf, pairs, coef, hist, stride, sections);
+  eq::kernels->biquad_cascade(buf, pairs, coef, hist, stride, sections);
 }
 
 int biquad_stereo(int16_t *buf, sEqBuffer_fixed *hist, const sEqFilterCoefficients_fixed *coef,

@@ -6,8 +6,8 @@
  *   y[n] = (b0*x[n] + b1*x[n-1] + b2*x[n-2] + a1*y[n-1] + a2*y[n-2]) / 16384
  * with Q14 coefficients, and carries the part of each output lost to rounding
  * into the next output of the same channel (first-order error feedback). */
-#ifndef EQ8_ARM9E_H
-#define EQ8_ARM9E_H
+#ifndef ONDRAVA_EQ8_ARM9E_H
+#define ONDRAVA_EQ8_ARM9E_H
 
 #include <stdint.h>
 
@@ -51,4 +51,4 @@ ONDRAVA_API int iir_fixed2(int16_t *buf, sEqBuffer_fixed *hist,
 
 ONDRAVA_END_DECLS
 
-#endif /* EQ8_ARM9E_H */
+#endif /* ONDRAVA_EQ8_ARM9E_H */

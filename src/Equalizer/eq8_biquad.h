@@ -4,11 +4,9 @@
 #ifndef EQ8_BIQUAD_H
 #define EQ8_BIQUAD_H
 
-#include <cstddef>
 #include <cstdint>
 
 #include "eq8_arm9e.h"
-#include "forms_util.h"
 
 namespace ondrava::eq {
 
@@ -21,32 +19,12 @@ void biquad_channel(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed &
 
 // Runs `sections` sections (1 to kBands) one after the other over both
 // channels of `pairs` pairs, in place: section s has the coefficients coef[s],
-// the left history hist[s] and the right history hist[stride + s]. Through the
-// kernel table; the forms below give the same samples and histories.
+// the left history hist[s] and the right history hist[stride + s], through
+// the equalizer's table of forms (eq8_forms.h). The cascade's fast forms write
+// only the frame and the histories, so the equalizer and the movie mode run
+// them at once.
 void biquad_cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
                     sEqBuffer_fixed *hist, int stride, int sections);
-void biquad_cascade_portable(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
-                             sEqBuffer_fixed *hist, int stride, int sections);
-void biquad_cascade_avx2(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
-                         sEqBuffer_fixed *hist, int stride, int sections);
-void biquad_cascade_neon(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
-                         sEqBuffer_fixed *hist, int stride, int sections);
-
-// True when the frame, the sections' histories and their coefficients share
-// no byte: the fast forms, which run every section at once, need that (and
-// run the portable form otherwise).
-inline bool cascade_apart(const int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
-                          const sEqBuffer_fixed *hist, int stride, int sections) {
-  using forms::disjoint;
-  const size_t frame = sizeof *buf * 2 * static_cast<size_t>(pairs);
-  const size_t histories = sizeof *hist * static_cast<size_t>(sections);
-  const size_t coefficients = sizeof *coef * static_cast<size_t>(sections);
-  return disjoint(buf, frame, hist, histories) && disjoint(buf, frame, hist + stride, histories) &&
-         disjoint(buf, frame, coef, coefficients) &&
-         disjoint(hist, histories, hist + stride, histories) &&
-         disjoint(coef, coefficients, hist, histories) &&
-         disjoint(coef, coefficients, hist + stride, histories);
-}
 
 // The whole of iir_fixed2 over a [2][kBands] history array.
 int biquad_stereo(int16_t *buf, sEqBuffer_fixed *hist, const sEqFilterCoefficients_fixed *coef,

@@ -7,6 +7,7 @@
 #include "eq8_biquad.h"
 #include "eq8_presets.h"
 #include "eq_tables.h"
+#include "ondrava_fixed.h"
 #include "ondrava_mod.h"
 #include "ondravacomp.h"
 #include "ondravaeq8_state.h"
@@ -193,7 +194,7 @@ extern "C" int OndravaMp3EQExe(EQMemStruct *EQMem) {
     return ONDRAVA_EQ_OK;
   }
   // 6 dB of headroom for the boosts; the compressor's make-up gain restores the level.
-  for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(in[i] >> 1);
+  for (int i = 0; i < n; ++i) out[i] = ondrava::narrow_16(in[i] >> 1);
   ondrava::eq::biquad_cascade(out, n >> 1, stEQinternal.pEQ8FilterCoeff_fixed,
                               &stEQinternal.psEQ8DataHistory_fixed[0][0], kBands, kBands);
   const bool lowered = inEQMem.EQModeOutput != 1 && inEQMem.EQMode == 2;

@@ -10,6 +10,7 @@
 
 #include "OndravaReverbFunc_Ext.h"
 #include "OndravaReverbtable_Ext.h"
+#include "ondrava_fixed.h"
 #include "reverb_Ext_arm9e.h"
 #include "reverb_ext_state.h"
 
@@ -18,6 +19,7 @@ namespace ondrava::reverb_ext {
 OndravaREVERBMemStruct OndravaREVERBMemStr = {nullptr, nullptr, -1, -1, -1};
 OndravaREVERBMemStruct *OndravaREVERBMem = nullptr;
 sRevbPara ReverbPara;
+reverb::Scratch late_scratch;
 int16_t Delay_Buffer[reverb::kDelayBufferSize];
 int16_t ADelay_Buffer[reverb::kADelayBufferSize];
 int16_t reverb_init_flag = 0;
@@ -31,7 +33,7 @@ constexpr bool validRate(int16_t code) { return code >= 0 && code < reverb::kRat
 constexpr bool validMode(int16_t mode) { return mode >= 0 && mode < reverb::kModes; }
 
 // x / 2 with the quotient rounded toward zero: -3 gives -1.
-constexpr int16_t halveTowardZero(int16_t x) { return static_cast<int16_t>(x / 2); }
+constexpr int16_t halveTowardZero(int16_t x) { return ondrava::narrow_16(x / 2); }
 static_assert(halveTowardZero(-3) == -1 && halveTowardZero(-1) == 0 &&
               halveTowardZero(-32768) == -16384 && halveTowardZero(32767) == 16383);
 

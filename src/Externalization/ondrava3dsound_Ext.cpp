@@ -109,7 +109,7 @@ extern "C" int Ondrava3DExe_Ext(void) {
   }
   // Each value is read before it is written, so the buffers may be the same.
   for (int32_t i = 0; i < n; ++i) {
-    out[i] = static_cast<int16_t>(ondrava::mul_16x16(in[i], kMinus3dB) >> 15);
+    out[i] = ondrava::narrow_16(ondrava::mul_16x16(in[i], kMinus3dB) >> 15);
   }
   execute_3D_Ext(out, out, &Sound3Dstr);
   return 0;

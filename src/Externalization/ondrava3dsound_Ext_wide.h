@@ -24,7 +24,11 @@ ONDRAVA_BEGIN_DECLS
 /* Fills *sound_ptr and the copy's filter arrays. A rate code outside 0..5
  * keeps the tables selected before; if none was ever selected the filter
  * arrays keep their contents (zero at load, so the filtered modes are
- * silent). Returns 0, or -1 for a null record. */
+ * silent). Returns 0, or -1 for a null record.
+ * The taps are copied through the record's table pointers, which the set-up
+ * cannot check: a record the host owns must start zeroed (static storage, or
+ * = {0}), or have had a set-up with a rate code 0..5, before a set-up with
+ * any other code. */
 ONDRAVA_API int initEnhancedSoundMode_Ext(int16_t samplingRate, int16_t processingSamples,
                                           int16_t mode, int16_t outpath,
                                           sSoundModeParameter *sound_ptr);

@@ -3,8 +3,8 @@
  * the matrix output and the mono input, shifted right by 4, without the
  * 16-bit clamp (stored values from -3414 to 3413). While every such sum fits
  * 16 bits the output equals LateReverb's from the same record and input. */
-#ifndef REVERB_EXT_ARM9E_H
-#define REVERB_EXT_ARM9E_H
+#ifndef ONDRAVA_REVERB_EXT_ARM9E_H
+#define ONDRAVA_REVERB_EXT_ARM9E_H
 
 #include <stdint.h>
 
@@ -18,9 +18,13 @@ ONDRAVA_BEGIN_DECLS
  * n      I    number of stereo pairs; below 1 processes nothing
  * Para   I/O  network set up by Set_Late_Channel_Ext; its positions, filter
  *             states and lines carry the tail to the next call
- * A null buffer or record, or a record that was never set up, is left alone. */
+ * A null buffer or record, or a zeroed record that was never set up, is left
+ * alone. The kernel follows the record's line pointers and tells a record
+ * that was never set up only by their being null: a record the host owns must
+ * be zeroed (static storage, or = {0}) or set up by Set_Late_Channel_Ext
+ * before its first call. */
 ONDRAVA_API void LateReverb_Ext(int16_t *buf, int16_t *unused, int n, sRevbPara *Para);
 
 ONDRAVA_END_DECLS
 
-#endif /* REVERB_EXT_ARM9E_H */
+#endif /* ONDRAVA_REVERB_EXT_ARM9E_H */

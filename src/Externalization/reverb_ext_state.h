@@ -20,7 +20,8 @@ extern OndravaREVERBMemStruct *OndravaREVERBMem;  // null until OndravaREVERBIni
 extern sRevbPara ReverbPara;
 extern int16_t Delay_Buffer[reverb::kDelayBufferSize];
 extern int16_t ADelay_Buffer[reverb::kADelayBufferSize];
-extern int16_t reverb_init_flag;  // 1: set the network up before the next frame
+extern int16_t reverb_init_flag;      // 1: set the network up before the next frame
+extern reverb::Scratch late_scratch;  // the kernel's work memory for this copy
 
 // True when OndravaREVERB_Exe_Ext would refuse its frame as configured now.
 bool frame_refused();

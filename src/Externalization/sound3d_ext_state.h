@@ -19,6 +19,8 @@ using sound3d::kMidBufferLength;
 extern int16_t filter_d[kFilterArrayLength];
 extern int16_t filter_c[kFilterArrayLength];
 extern int16_t MidBuffer[kMidBufferLength];
+// The cross-feed's fast forms' work memory for the copy's kernels.
+extern crossfeed::Scratch crossfeed_scratch;
 
 // The copy's instances.
 extern S3DMemStruct S3Dstr;

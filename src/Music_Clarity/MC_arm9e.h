@@ -10,8 +10,8 @@
  *
  * Every routine returns 0, or 1 when it was given a null pointer or nothing
  * to process, in which case it changes nothing. */
-#ifndef MC_ARM9E_H
-#define MC_ARM9E_H
+#ifndef ONDRAVA_MC_ARM9E_H
+#define ONDRAVA_MC_ARM9E_H
 
 #include <stdint.h>
 
@@ -53,4 +53,4 @@ ONDRAVA_API int musicClairityEft_fixed_subroutine(const int16_t *input, int16_t 
 
 ONDRAVA_END_DECLS
 
-#endif /* MC_ARM9E_H */
+#endif /* ONDRAVA_MC_ARM9E_H */

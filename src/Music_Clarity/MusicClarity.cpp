@@ -9,7 +9,7 @@
 #include "clarity_state.h"
 #include "clarity_steps.h"
 #include "forms_util.h"
-#include "kernels.h"
+#include "ondrava_fixed.h"
 
 namespace ondrava::clarity {
 
@@ -184,7 +184,7 @@ extern "C" int highBandBoost_fixed(const int16_t *input, int16_t *output,
     return ONDRAVA_MC_REJECTED;
   }
   const int pairs = pClarity->inSamples >> 1;
-  const auto count = static_cast<int16_t>(pairs);
+  const int16_t count = ondrava::narrow_16(pairs);
   deinterleave(input, pairs);
   IIRFilter(baseL, baseL, pClarity->filter.boost, pClarity->bufL.boost, count);
   IIRFilter(baseR, baseR, pClarity->filter.boost, pClarity->bufR.boost, count);
@@ -204,7 +204,7 @@ extern "C" int genHighBandSignal_fixed(const int16_t *input, int16_t *output,
   stBuf_fixed &l = pClarity->bufL;
   stBuf_fixed &r = pClarity->bufR;
   const int pairs = pClarity->inSamples >> 1;
-  const auto count = static_cast<int16_t>(pairs);
+  const int16_t count = ondrava::narrow_16(pairs);
   deinterleave(input, pairs);
   // The upper mid-range of each channel, through the base band-pass twice.
   IIRFilter(baseL, baseL, f.base, l.base, count);
@@ -232,7 +232,7 @@ extern "C" int musicClairity_fixed(const int16_t *input, int16_t *output,
     return ONDRAVA_MC_REJECTED;
   }
   if (interleavable(input, output, pClarity)) {
-    ondrava::kernels::active->clarity_full(input, output, *pClarity);
+    ondrava::clarity::kernels->clarity_full(input, output, *pClarity);
     return 0;
   }
   genHighBandSignal_fixed(input, output, pClarity);

@@ -22,8 +22,8 @@
  * A record the host owns needs initClarity_fixed before anything else: the
  * routines follow its filter pointers, and a record in storage never cleared
  * holds garbage there that they cannot tell from a table. */
-#ifndef MUSICCLARITY_H
-#define MUSICCLARITY_H
+#ifndef ONDRAVA_MUSICCLARITY_H
+#define ONDRAVA_MUSICCLARITY_H
 
 #include <stdint.h>
 
@@ -87,4 +87,4 @@ ONDRAVA_API int highBandBoost_fixed(const int16_t *input, int16_t *output,
 
 ONDRAVA_END_DECLS
 
-#endif /* MUSICCLARITY_H */
+#endif /* ONDRAVA_MUSICCLARITY_H */

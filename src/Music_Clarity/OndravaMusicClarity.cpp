@@ -6,6 +6,7 @@
 
 #include "MusicClarity.h"
 #include "clarity_state.h"
+#include "ondrava_fixed.h"
 #include "ondravacomp.h"
 
 namespace ondrava::clarity {
@@ -83,7 +84,7 @@ extern "C" int OndravaMC_Exe(void) {
     return ONDRAVA_MC_REJECTED;
   }
   // The input is copied before anything is written, so pIn may be pOut.
-  for (int i = 0; i < m.FrmLen; ++i) buf_tmp[i] = static_cast<int16_t>(m.pIn[i] >> 1);
+  for (int i = 0; i < m.FrmLen; ++i) buf_tmp[i] = ondrava::narrow_16(m.pIn[i] >> 1);
   if (m.SampleRate == kFullVariantRate) {
     musicClairity_fixed(buf_tmp, m.pOut, &Clarity_Internal);
   } else {

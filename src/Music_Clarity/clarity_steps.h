@@ -31,13 +31,13 @@ struct Section {
 
 // The side signal's quarter: sat_16(L - R) >> 2.
 inline int16_t quarter_side(int16_t left, int16_t right) {
-  return static_cast<int16_t>(sat_16(left - right) >> 2);
+  return narrow_16(sat_16(left - right) >> 2);
 }
 
 // The two analysis bands mixed and full-wave rectified.
 inline int16_t rectified_mix(int16_t lower, int16_t upper) {
   const int32_t m = (lower >> 2) + (upper >> 1);  // |m| <= 24576
-  return static_cast<int16_t>(m < 0 ? -m : m);
+  return narrow_16(m < 0 ? -m : m);
 }
 
 }  // namespace ondrava::clarity

@@ -9,6 +9,7 @@
 
 #include "OndravaReverbFunc.h"
 #include "OndravaReverbtable.h"
+#include "ondrava_fixed.h"
 #include "ondravacomp.h"
 #include "reverb_network.h"
 #include "reverb_new_arm9e.h"
@@ -18,6 +19,7 @@ namespace ondrava::reverb {
 OndravaREVERBMemStruct OndravaREVERBMemStr = {nullptr, nullptr, -1, -1, -1};
 OndravaREVERBMemStruct *OndravaREVERBMem = nullptr;
 sRevbPara ReverbPara;
+Scratch late_scratch;
 int16_t Delay_Buffer[kDelayBufferSize];
 int16_t ADelay_Buffer[kADelayBufferSize];
 CompMemStruct REVERB_Compstr;
@@ -199,7 +201,7 @@ extern "C" int OndravaREVERB_Exe(void) {
     return 0;
   }
 
-  for (int i = 0; i < len; ++i) out[i] = static_cast<int16_t>(in[i] >> 1);
+  for (int i = 0; i < len; ++i) out[i] = ondrava::narrow_16(in[i] >> 1);
   LateReverb(out, out, len >> 1, &ReverbPara);
   OndravaCompExe(REVERB_CompMem);
   return 0;

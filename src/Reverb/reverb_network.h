@@ -11,6 +11,8 @@
 #include "OndravaReverbFunc.h"
 #include "OndravaReverb_New.h"
 #include "OndravaReverbtable.h"
+#include "forms.h"
+#include "forms_check.h"
 #include "ondravacomp.h"
 
 namespace ondrava::reverb {
@@ -18,6 +20,33 @@ namespace ondrava::reverb {
 inline constexpr int kDelayBufferSize = 12798;
 inline constexpr int kADelayBufferSize = 1222;
 inline constexpr int16_t kOutGain = 6;
+
+// ---- The kernel's work memory, one per copy of the reverb. ----
+// The AVX2 form's chunks: the lines' samples read, the all-pass inputs from
+// the low-passes, the new samples and the frame's pairs, kFastChunk pairs at
+// a time (padded to whole vectors).
+inline constexpr int kFastGroup = 16;
+inline constexpr int kFastChunk = 128;
+inline constexpr int kFastPadded = kFastChunk + kFastGroup;
+struct ChunkScratch {
+  alignas(32) int16_t allpass_in[kChannels][kFastPadded];
+  alignas(32) int16_t oldest[kChannels][kFastPadded];
+  alignas(32) int16_t lowpassed[kChannels][kFastPadded];
+  alignas(32) int16_t allpass_out[kChannels][kFastPadded];
+  alignas(32) int16_t newest[kChannels][kFastPadded];
+  alignas(32) int16_t frame_copy[2 * kFastPadded];
+};
+// A check build compares the forms over pieces of this many pairs, with the
+// record and lines laid out in pools of the sizes above.
+inline constexpr int kCheckPiecePairs = 1024;
+struct Scratch {
+#if defined(ONDRAVA_FORMS_X86)
+  ChunkScratch chunk;
+#endif
+  forms::check::PoolsIfChecked<4 * kCheckPiecePairs + sizeof(sRevbPara) +
+                               sizeof(int16_t) * (kDelayBufferSize + kADelayBufferSize)>
+      check;
+};
 
 // ---- Module state, one static instance. ----
 extern OndravaREVERBMemStruct OndravaREVERBMemStr;
@@ -28,6 +57,7 @@ extern int16_t ADelay_Buffer[kADelayBufferSize];
 extern CompMemStruct REVERB_Compstr;
 extern CompMemStruct *REVERB_CompMem;  // null until OndravaREVERBInit
 extern int16_t reverb_init_flag;       // 1: set the network up before the next frame
+extern Scratch late_scratch;           // the kernel's work memory for this module
 
 // ---- Configuration, for any copy's control block. ----
 // Buffers null and every setting -1, as after init.
@@ -70,21 +100,16 @@ void set_up_network(sRevbPara &net, int mode, int fs, const NetworkTables &table
 enum class LineFeed { kSaturated, kPlainSum };
 
 // Runs `pairs` stereo pairs of `buf` through the network in place, through
-// the kernel table. The record must have been set up and pairs must be at
-// least 1.
+// the reverb's table of forms (reverb_forms.h), with the copy's own scratch.
+// The record must have been set up and pairs must be at least 1.
 template <LineFeed kFeed>
-void late_reverb(int16_t *buf, int pairs, sRevbPara &net);
+void late_reverb(int16_t *buf, int pairs, sRevbPara &net, Scratch &scratch);
 
 // True when every line pointer the kernel follows is set, as after a set-up.
 bool network_set_up(const sRevbPara &net);
 
-extern template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &);
-extern template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &);
-
-// The forms of the kernel, for the arguments late_reverb takes; they give the
-// same samples and leave the same record and lines.
-void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed);
-void late_reverb_avx2(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed);
+extern template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &, Scratch &);
+extern template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &, Scratch &);
 
 }  // namespace ondrava::reverb
 

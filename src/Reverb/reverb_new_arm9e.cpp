@@ -14,8 +14,8 @@
 // intermediate fits its type, and every 16-bit store keeps the low 16 bits.
 #include "reverb_new_arm9e.h"
 
-#include "kernels.h"
 #include "ondrava_fixed.h"
+#include "reverb_forms.h"
 #include "reverb_network.h"
 
 using namespace ondrava;
@@ -42,7 +42,7 @@ inline int16_t outputSample(int32_t acc) {
 inline int16_t matrixRow(int16_t yi, int16_t yj, int16_t yk) {
   const int32_t others = sat_add32(wrap_shl32(yj, 16), wrap_shl32(yk, 16));
   const int16_t diff = hi16(sat_dsub32(wrap_shl32(yi, 16), others));
-  return static_cast<int16_t>(mul_16x16(diff, kTwoThirds) >> 15);
+  return narrow_16(mul_16x16(diff, kTwoThirds) >> 15);
 }
 
 template <LineFeed kFeed>
@@ -75,7 +75,7 @@ void network(int16_t *buf, int pairs, sRevbPara &net) {
     for (int j = 0; j < kChannels; ++j) {
       const int16_t tap = *apPos[j];
       const int16_t x = net.lpf_out[j];
-      y[j] = static_cast<int16_t>(mac_16x16(mul_16x16(tap, kAllpassOut), x, kAllpassIn) >> 15);
+      y[j] = narrow_16(mac_16x16(mul_16x16(tap, kAllpassOut), x, kAllpassIn) >> 15);
       const int32_t w = mac_16x16(mul_16x16(tap, kAllpassFeed), x, kAllpassStore) >> 15;
       *apPos[j]++ = lo16(w);
     }
@@ -123,7 +123,8 @@ void network(int16_t *buf, int pairs, sRevbPara &net) {
 
 }  // namespace
 
-void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed) {
+void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed,
+                          Scratch & /*scratch*/) {
   if (feed == LineFeed::kSaturated) {
     network<LineFeed::kSaturated>(buf, pairs, *net);
   } else {
@@ -132,12 +133,12 @@ void late_reverb_portable(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed
 }
 
 template <LineFeed kFeed>
-void late_reverb(int16_t *buf, int pairs, sRevbPara &net) {
-  kernels::active->late_reverb(buf, pairs, &net, kFeed);
+void late_reverb(int16_t *buf, int pairs, sRevbPara &net, Scratch &scratch) {
+  kernels->late_reverb(buf, pairs, &net, kFeed, scratch);
 }
 
-template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &);
-template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &);
+template void late_reverb<LineFeed::kSaturated>(int16_t *, int, sRevbPara &, Scratch &);
+template void late_reverb<LineFeed::kPlainSum>(int16_t *, int, sRevbPara &, Scratch &);
 
 bool network_set_up(const sRevbPara &net) {
   for (int j = 0; j < kChannels; ++j) {
@@ -154,5 +155,5 @@ bool network_set_up(const sRevbPara &net) {
 
 extern "C" void LateReverb(int16_t *buf, int16_t * /*unused*/, int n, sRevbPara *Para) {
   if (buf == nullptr || Para == nullptr || n < 1 || !reverb::network_set_up(*Para)) return;
-  reverb::late_reverb<reverb::LineFeed::kSaturated>(buf, n, *Para);
+  reverb::late_reverb<reverb::LineFeed::kSaturated>(buf, n, *Para, reverb::late_scratch);
 }

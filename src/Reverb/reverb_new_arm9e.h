@@ -1,8 +1,8 @@
 /* Late reverb kernel: runs the three-channel network over one frame of
  * interleaved stereo samples, in place, adding the wet signal to the dry one
  * with the record's weights. */
-#ifndef REVERB_NEW_ARM9E_H
-#define REVERB_NEW_ARM9E_H
+#ifndef ONDRAVA_REVERB_NEW_ARM9E_H
+#define ONDRAVA_REVERB_NEW_ARM9E_H
 
 #include <stdint.h>
 
@@ -25,4 +25,4 @@ ONDRAVA_API void LateReverb(int16_t *buf, int16_t *unused, int n, sRevbPara *Par
 
 ONDRAVA_END_DECLS
 
-#endif /* REVERB_NEW_ARM9E_H */
+#endif /* ONDRAVA_REVERB_NEW_ARM9E_H */

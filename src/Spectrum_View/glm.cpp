@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "glm_forms.h"
 #include "glm_state.h"
-#include "kernels.h"
 #include "ondrava_fixed.h"
 
 namespace ondrava::glm {
@@ -29,7 +29,7 @@ inline int doublings(int32_t e) {
 // The coarse logarithmic level of a band's power sum, 0 to 79.
 inline int16_t level_of(int32_t e) {
   const int v = 5 * ((10 * doublings(e) - 100) >> 3);
-  return static_cast<int16_t>(v < 0 ? 0 : (v > kMaxLevel ? kMaxLevel : v));
+  return narrow_16(v < 0 ? 0 : (v > kMaxLevel ? kMaxLevel : v));
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void transform(int16_t *x) {
     j += m;
   }
 
-  kernels::active->fft_stages(addr_FFT_DIT_BRI_data_img);
+  glm::kernels->fft_stages(addr_FFT_DIT_BRI_data_img);
 
   // Store the high halves of the first 256 words: bins 0 to 127.
   for (int w = 0; w < kFftPoints; ++w) x[w] = hi16(addr_FFT_DIT_BRI_data_img[w]);

@@ -13,8 +13,8 @@
  * summed with saturation, and each doubling of the sum above 2^10 adds
  * about 6 steps, up to 79. A full-scale sine lands in its band at 79; the
  * quietest band that shows anything holds a sum of 2^11 (level 5). */
-#ifndef GLM_H
-#define GLM_H
+#ifndef ONDRAVA_GLM_H
+#define ONDRAVA_GLM_H
 
 #include <stdint.h>
 
@@ -37,4 +37,4 @@ ONDRAVA_API int exeGLM(const int16_t *pcm, int16_t *out, const int16_t *bandOrde
 
 ONDRAVA_END_DECLS
 
-#endif /* GLM_H */
+#endif /* ONDRAVA_GLM_H */

@@ -4,6 +4,7 @@
 
 #include "glm.h"
 #include "glm_state.h"
+#include "ondrava_fixed.h"
 #include "ondravaglm_state.h"
 
 namespace ondrava::glm {
@@ -50,7 +51,7 @@ extern "C" int OndravaGLMExe(GLMStruct *GLMst) {
   int16_t *v = GLMst->vslData;
 
   for (int i = 0; i < 256; ++i) {
-    LeftPCM[i] = static_cast<int16_t>((pcm[2 * i] >> 1) + (pcm[2 * i + 1] >> 1));
+    LeftPCM[i] = ondrava::narrow_16((pcm[2 * i] >> 1) + (pcm[2 * i + 1] >> 1));
   }
   exeGLM(LeftPCM, v, GLMst->bandOrder, GLMst->numOfBand);
 
@@ -65,8 +66,8 @@ extern "C" int OndravaGLMExe(GLMStruct *GLMst) {
       const int o = GLMViewOld[j];
       if (n <= o + kJump) h = o > 2 ? o - kFall : 0;
     }
-    GLMViewOld[j] = static_cast<int16_t>(h);
-    v[j] = static_cast<int16_t>(h / kStepsPerHeight);
+    GLMViewOld[j] = ondrava::narrow_16(h);
+    v[j] = ondrava::narrow_16(h / kStepsPerHeight);
   }
   return 0;
 }

@@ -44,6 +44,7 @@ namespace ondrava::movie {
 
 OndravaVLMVMemStruct OndravaVLMVstr;
 CompMemStruct CompMem_VLMV;
+crossfeed::Scratch widening_scratch;
 CompMemStruct CompMem_VLMV2;
 int16_t OutBuf_VLMV[kWideningMaxValues];
 sUpdownmixParameter sUpdownmixParameter_Mem;
@@ -96,7 +97,7 @@ sEqFilterCoefficients_fixed section(const int16_t *row) {
           static_cast<uint16_t>(row[4])};
 }
 
-int16_t halve(int16_t v) { return static_cast<int16_t>(v >> 1); }
+int16_t halve(int16_t v) { return narrow_16(v >> 1); }
 
 bool even_up_to(int32_t n, int32_t max_values) { return (n & 1) == 0 && n <= max_values; }
 
@@ -267,7 +268,7 @@ extern "C" int16_t ExeSpkWidening(int16_t *pio, sSimpleSpkWideningPara *para) {
   // kept from the last frame; the frame's last pair is scaled next time.
   for (int32_t i = 0; i < length; ++i) procbuff[2 + i] = pio[i];
   for (int32_t i = 0; i < length; ++i) {
-    procbuff[i] = static_cast<int16_t>(mul_16x16(procbuff[i], kCrossfeedQ14) >> 14);
+    procbuff[i] = narrow_16(mul_16x16(procbuff[i], kCrossfeedQ14) >> 14);
   }
   for (int32_t i = 0; i < length; i += 2) {
     pio[i] = sat_16(pio[i] + OutBuf_VLMV_LPF[i] - procbuff[i + 1]);

@@ -47,6 +47,9 @@ typedef struct {
 ONDRAVA_API int OndravaVLMVInit(void);
 ONDRAVA_API int OndravaVLMVInOutConfig(int16_t *InBuf, int16_t *OutBuf);
 ONDRAVA_API int OndravaVLMVFrameLengthConfig(int16_t FrameLength);
+/* A code equal to the stored one only passes it to the compressor again: -1
+ * right after OndravaVLMVInit (the stored "unset" value) sets nothing up, so
+ * output mode 1 refuses its frames until another code is configured. */
 ONDRAVA_API int OndravaVLMVSamplingRateConfig(int16_t SamplingRate);
 ONDRAVA_API int OndravaVLMVModeConfig(int16_t Mode);
 ONDRAVA_API int OndravaVLMVOutputModeConfig(int16_t OutputMode);

@@ -15,9 +15,9 @@
 #include "crossfeed_fir.h"
 #include "deep_bass_steps.h"
 #include "eq8_biquad.h"
-#include "kernels.h"
 #include "movie_forms.h"
 #include "movie_limits.h"
+#include "movie_state.h"
 #include "ondrava_fixed.h"
 
 using namespace ondrava;
@@ -78,10 +78,10 @@ void front_fir_portable(const int16_t *in, int16_t *out, const int16_t *sum_taps
 extern "C" void Add_SubOut(const int16_t *in, int16_t *out, int32_t len) {
   if (in == nullptr || out == nullptr || !frame_ok(len, INT32_MAX)) return;
   for (int32_t i = 0; i < len; i += 2) {
-    const int16_t l = static_cast<int16_t>(in[i] >> 1);
-    const int16_t r = static_cast<int16_t>(in[i + 1] >> 1);
-    out[i] = static_cast<int16_t>(l + r);
-    out[i + 1] = static_cast<int16_t>(l - r);
+    const int16_t l = narrow_16(in[i] >> 1);
+    const int16_t r = narrow_16(in[i + 1] >> 1);
+    out[i] = narrow_16(l + r);
+    out[i + 1] = narrow_16(l - r);
   }
 }
 
@@ -91,7 +91,7 @@ extern "C" void firFilteringFixed32tab(const int16_t *in, int16_t *out, const in
       state == nullptr || !frame_ok(len, kUpdownmixMaxValues)) {
     return;
   }
-  kernels::active->front_fir(in, out, sumCoeff, diffCoeff, state, len);
+  movie::kernels->front_fir(in, out, sumCoeff, diffCoeff, state, len);
 }
 
 extern "C" void firFilteringFixed16tab(const int16_t *in, int16_t *out, const int16_t *coeff,
@@ -100,7 +100,7 @@ extern "C" void firFilteringFixed16tab(const int16_t *in, int16_t *out, const in
       !frame_ok(len, kUpdownmixMaxValues)) {
     return;
   }
-  kernels::active->mono_fir16(in, out, coeff, state, len / 2, kCentreTaps - 1, 16, gain);
+  movie::kernels->mono_fir16(in, out, coeff, state, len / 2, kCentreTaps - 1, 16, gain);
 }
 
 extern "C" void firFilteringFixed16tab_rear(const int16_t *in, int16_t *out, const int16_t *coeff,
@@ -112,7 +112,7 @@ extern "C" void firFilteringFixed16tab_rear(const int16_t *in, int16_t *out, con
   }
   const int32_t history = kCentreTaps - 1 + (delay >> 1);
   if (history + len / 2 > kSurroundStateValues) return;
-  kernels::active->mono_fir16(in + 1, out, coeff, state, len / 2, history, 15, gain);
+  movie::kernels->mono_fir16(in + 1, out, coeff, state, len / 2, history, 15, gain);
 }
 
 extern "C" void MergeOutput(int16_t *out, const int16_t *front, const int16_t *center,
@@ -130,7 +130,6 @@ extern "C" void MergeOutput(int16_t *out, const int16_t *front, const int16_t *c
 }
 
 // ---- Deep bass ----
-
 
 extern "C" void TransposedDirectFormIIOnetabFiltWithRoundingError(const int16_t *in, int16_t *out,
                                                                   const int16_t *coeff,
@@ -183,7 +182,8 @@ extern "C" void AddBassHarmonics(int16_t *io, const int16_t *bass, int32_t len) 
 extern "C" void firFilteringFixed64tab_VLMV(int16_t *frame, const int16_t *filter_d,
                                             const int16_t *filter_c, int16_t *MidBuffer,
                                             int32_t len) {
-  crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 64, crossfeed::DiffGain::kUnity);
+  crossfeed::run(frame, filter_d, filter_c, MidBuffer, len, 64, crossfeed::DiffGain::kUnity,
+                 widening_scratch);
 }
 
 extern "C" int iir_fixed2_VLMV(int16_t *buf, sEqBuffer_fixed *hist,

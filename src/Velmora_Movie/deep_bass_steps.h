@@ -26,7 +26,7 @@ struct DeepLowPass {
       : b(coeff[0]), a(coeff[2]), s(mem), e(err) {}
 
   int16_t step(int16_t l, int16_t r) {
-    const int16_t m = static_cast<int16_t>((l >> 1) + (r >> 1));
+    const int16_t m = narrow_16((l >> 1) + (r >> 1));
     const int32_t p = mul_16x16(m, b);
     const int32_t p2 = sat_add32(p, p);
     const int32_t t = sat_add32(wrap_add32(p2, s), e);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "OndravaVLMV.h"
+#include "crossfeed_fir.h"
 #include "eq8_arm9e.h"
 #include "movie_limits.h"
 #include "ondravacomp.h"
@@ -38,12 +39,6 @@ extern int16_t gConvBufferstrm[kConvBufferValues];
 // True when `p` is filled for frames of `len` values the filters can take.
 bool updownmix_ready(const sUpdownmixParameter &p, int32_t len);
 
-// The front pair's len values scaled by gain ((v gain) >> 15, in place), then
-// MergeOutput of them with the centre and surround into `out`, which meets
-// none of the three; the fast form of the up/down-mix's last two steps.
-void front_gain_and_merge_avx2(int16_t *out, int16_t *front, const int16_t *center,
-                               const int16_t *rear, int32_t len, int16_t gain);
-
 // ---- Deep bass (woofermix.cpp) ----
 extern int16_t bpfbuff1[4], bpfbuff2[4], bpfbuff3[4];
 extern int32_t lpfBuff1, lpfBuff2;
@@ -56,17 +51,6 @@ extern int16_t gbpfout2[kDeepBassMaxValues];
 
 // True when `p` is filled for frames of `len` values the path can take.
 bool deep_bass_ready(const sBassEnhancementPara_fixed &p, int32_t len);
-
-// The path's four stages over `pairs` pairs of the halved frame, sample by
-// sample, for a record that deep_bass_ready accepts and whose buffers and
-// states meet neither one another nor the path's work buffers: the portable
-// form, and the fast one, which gives the same samples and states or, for a
-// frame it was not written for, returns false having changed no state (the
-// portable form then runs it).
-void deep_bass_portable(const int16_t *inframe, int16_t gain, const sBassEnhancementPara_fixed &p,
-                        int32_t pairs);
-bool deep_bass_avx2(const int16_t *inframe, int16_t gain, const sBassEnhancementPara_fixed &p,
-                    int32_t pairs);
 
 // ---- The module (OndravaVLMV.cpp) ----
 extern OndravaVLMVMemStruct OndravaVLMVstr;
@@ -83,6 +67,8 @@ extern int16_t gsStateBuffer_VLMV[16];
 extern int32_t glErrCompen_VLMV[4];
 extern int16_t OutBuf_VLMV_LPF[kWideningMaxValues];
 extern EQintStruct stEQinternal_vlmv;
+// The cross-feed's fast forms' work memory for the widening.
+extern crossfeed::Scratch widening_scratch;
 
 }  // namespace ondrava::movie
 

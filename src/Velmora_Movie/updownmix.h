@@ -5,8 +5,8 @@
  * channels: left = front left + centre + surround, right = front right +
  * centre - surround. Coefficients and delays are chosen per sampling-rate
  * code; the filter histories live in the module's static storage. */
-#ifndef UPDOWNMIX_H
-#define UPDOWNMIX_H
+#ifndef ONDRAVA_UPDOWNMIX_H
+#define ONDRAVA_UPDOWNMIX_H
 
 #include <stdint.h>
 
@@ -54,4 +54,4 @@ ONDRAVA_API int16_t upDownmix00_7th(const int16_t *pin, int16_t *pout,
 
 ONDRAVA_END_DECLS
 
-#endif /* UPDOWNMIX_H */
+#endif /* ONDRAVA_UPDOWNMIX_H */

@@ -8,7 +8,7 @@
 #include "OndravaVLMV_arm9e.h"
 #include "deep_bass_steps.h"
 #include "forms_util.h"
-#include "kernels.h"
+#include "movie_forms.h"
 #include "movie_state.h"
 #include "ondrava_fixed.h"
 
@@ -161,12 +161,7 @@ extern "C" void GetDeepBassOnly(const int16_t *inframe, int16_t gain,
     return;
   }
   // The same four stages sample by sample: the same samples and states.
-#if defined(ONDRAVA_FORMS_X86)
-  if (ondrava::kernels::active != &ondrava::kernels::portable() &&
-      deep_bass_avx2(inframe, gain, p, pairs))
-    return;
-#endif
-  deep_bass_portable(inframe, gain, p, pairs);
+  kernels->deep_bass(inframe, gain, p, pairs);
 }
 
 void ondrava::movie::deep_bass_portable(const int16_t *inframe, int16_t gain,

@@ -5,8 +5,8 @@
  * harmonics of the bass tones. The result is one bass value per sample pair,
  * to be added to both channels of the mix. Filter states, the envelope and
  * the work buffers live in the module's static storage. */
-#ifndef WOOFERMIX_H
-#define WOOFERMIX_H
+#ifndef ONDRAVA_WOOFERMIX_H
+#define ONDRAVA_WOOFERMIX_H
 
 #include <stdint.h>
 
@@ -50,4 +50,4 @@ ONDRAVA_API void GetDeepBassOnly(const int16_t *inframe, int16_t gain,
 
 ONDRAVA_END_DECLS
 
-#endif /* WOOFERMIX_H */
+#endif /* ONDRAVA_WOOFERMIX_H */

@@ -64,6 +64,17 @@ constexpr int16_t lo16(int32_t w) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(w) & 0xFFFFu));
 }
 
+// A 16-bit store that keeps the low 16 bits of v on purpose: a value outside
+// [-32768, 32767] wraps (32768 stores -32768). The same bits as lo16; the
+// name says that the wrap is meant. (Conversion to a narrower signed type is
+// modular in C++20.)
+constexpr int16_t wrap_16(int32_t v) { return static_cast<int16_t>(v); }
+
+// A 16-bit store of a value the caller knows to lie in [-32768, 32767]. The
+// checked build aborts when it does not; every other build stores the low 16
+// bits, in the same instructions as wrap_16.
+constexpr int16_t narrow_16(int32_t v) { return wrap_16(v); }
+
 // High 16 bits of w, read as signed (w >> 16, arithmetic).
 constexpr int16_t hi16(int32_t w) { return static_cast<int16_t>(w >> 16); }
 

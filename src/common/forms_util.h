@@ -23,6 +23,16 @@ inline bool disjoint(const void *a, size_t a_bytes, const void *b, size_t b_byte
   return x + a_bytes <= y || y + b_bytes <= x;
 }
 
+// The fallback and switch of a fast form: with its buffers apart, the case
+// n among kCases runs `fast.template operator()<n>()` (a filter or effect
+// written for that tap count, section count or kind); buffers that meet, or
+// an n the form has no case for, run `portable()`.
+template <int... kCases, typename Fast, typename Portable>
+inline void fast_or_portable(bool apart, int n, Fast fast, Portable portable) {
+  const bool ran = apart && ((n == kCases && (fast.template operator()<kCases>(), true)) || ...);
+  if (!ran) portable();
+}
+
 }  // namespace ondrava::forms
 
 #endif  // ONDRAVA_FORMS_UTIL_H

@@ -7,6 +7,12 @@
 // identical results. Define ONDRAVA_FORCE_PORTABLE to keep the portable set
 // everywhere. No code outside common/ defines a primitive or asks which form
 // it got; only the tests read kDspPrimitives.
+//
+// Built with ONDRAVA_CHECK_FIXED (the checked build), the same names are bound
+// to fixed_check.h instead: each operation runs the selected form and checks
+// its operands and result against its contract (a narrowing that must fit, a
+// shift count, a saturated or wrapped result), and a breach aborts with the
+// file and line of the call.
 #ifndef ONDRAVA_FIXED_H
 #define ONDRAVA_FIXED_H
 
@@ -30,6 +36,9 @@ namespace ondrava {
 // True where the instruction forms are compiled in.
 inline constexpr bool kDspPrimitives = ONDRAVA_FIXED_DSP != 0;
 
+// The form of each operation this target runs, before any check: the
+// instruction form where there is one, else the portable form.
+namespace selected {
 #if ONDRAVA_FIXED_DSP
 using armv5te::mac_16x16;
 using armv5te::mul_16x16;
@@ -50,11 +59,45 @@ using portable::sat_sub32;
 using portable::hi16;
 using portable::lo16;
 using portable::lsr32;
+using portable::narrow_16;
 using portable::sat_16;
 using portable::saturate32;
+using portable::wrap_16;
 using portable::wrap_add32;
 using portable::wrap_shl32;
 using portable::wrap_sub32;
+}  // namespace selected
+
+}  // namespace ondrava
+
+#if defined(ONDRAVA_CHECK_FIXED)
+#include "fixed_check.h"
+#endif
+
+namespace ondrava {
+
+#if defined(ONDRAVA_CHECK_FIXED)
+namespace primitives = checked;
+#else
+namespace primitives = selected;
+#endif
+using primitives::hi16;
+using primitives::lo16;
+using primitives::lsr32;
+using primitives::mac_16x16;
+using primitives::mul_16x16;
+using primitives::narrow_16;
+using primitives::round_hi16;
+using primitives::sat_16;
+using primitives::sat_add32;
+using primitives::sat_dadd32;
+using primitives::sat_dsub32;
+using primitives::sat_sub32;
+using primitives::saturate32;
+using primitives::wrap_16;
+using primitives::wrap_add32;
+using primitives::wrap_shl32;
+using primitives::wrap_sub32;
 
 // Documented edge cases of the reference form, checked at compile time.
 static_assert(portable::sat_dadd32(0, 1073741824) == INT32_MAX);
@@ -67,6 +110,7 @@ static_assert(portable::round_hi16(INT32_MAX) == 32767 &&
 static_assert(portable::round_hi16(32767) == 0 && portable::round_hi16(32768) == 1);
 static_assert(portable::round_hi16(-32769) == -1 && portable::round_hi16(-32768) == 0);
 static_assert(portable::lo16(32768) == -32768 && portable::hi16(-1) == -1);
+static_assert(portable::wrap_16(32768) == -32768 && portable::narrow_16(-32768) == -32768);
 
 }  // namespace ondrava
 

@@ -449,7 +449,10 @@ void s3d_tables(std::vector<Table> &all) {
       {.args = "sound_ptr=NULL",
        .run = [](Call &) { return Codes{initEnhancedSoundMode_Ext(0, kFrame, 1, 1, nullptr)}; },
        .expect = {-1}});
-  for (int r : {6, -1, INT16_MIN, INT16_MAX}) {
+  // A code outside 0..5 copies taps through the record's table pointers when
+  // a table was selected before, so the header asks for a record that starts
+  // zeroed (never one left as the host's memory happened to be).
+  for (int r : {6, 7, -1, INT16_MIN, INT16_MAX}) {
     for (int m : {1, 2, 3, 0, 5}) {
       setup.cases.push_back(
           {.args =
@@ -464,6 +467,21 @@ void s3d_tables(std::vector<Table> &all) {
            .expect = {0, 0},
            .writes = filters(m) ? kFrame : 0});
     }
+  }
+  for (int m : {1, 2, 3, 0}) {
+    setup.cases.push_back({.args = arg("samplingRate", 7) + ", " + arg("mode", m) +
+                                   " after a set-up at code 0 (the tables kept), then a frame",
+                           .out = kFrame,
+                           .run =
+                               [m](Call &c) {
+                                 sSoundModeParameter rec{};
+                                 initEnhancedSoundMode_Ext(0, kFrame, int16_t(m), 1, &rec);
+                                 return Codes{
+                                     initEnhancedSoundMode_Ext(7, kFrame, int16_t(m), 1, &rec),
+                                     execute_3D_Ext(nullptr, c.out(), &rec)};
+                               },
+                           .expect = {0, 0},
+                           .writes = filters(m) ? kFrame : 0});
   }
   all.push_back(setup);
 
@@ -642,6 +660,8 @@ void reverb_tables(std::vector<Table> &all) {
   };
   late.cases.push_back(late_case("buf=NULL", 64, false, true, true));
   late.cases.push_back(late_case("Para=NULL", 64, true, false, true));
+  // The kernel follows the record's line pointers: a record the host owns
+  // starts zeroed, and one that was never set up is left alone.
   late.cases.push_back(late_case("a zeroed record, never set up", 64, true, true, false));
   for (int n : {INT_MIN, -1, 0, 1, 511, 16384, 32769}) {
     late.cases.push_back(late_case(arg("n", n) + " pairs", n, true, true, true));

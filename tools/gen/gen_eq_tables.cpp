@@ -16,7 +16,8 @@
 // The 48000 Hz table keeps the 0, +6 and -6 dB rows of kFixedRows48k word for
 // word; they are the reference rows of the design and the formulas come
 // within one unit of them. The ROCK set is the plain set with the 44100 and
-// 32000 Hz tables swapped.
+// 32000 Hz tables swapped; it is written as six references to the plain
+// tables, not as copies.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -205,10 +206,13 @@ int main(int argc, char **argv) {
          "// clang-format off\n";
   for (size_t i = 0; i < plain.size(); ++i)
     write_table(out, std::string("eqiircf_") + kRates[i].name + "_fixed", plain[i]);
+  out << "// clang-format on\n\n"
+         "// The ROCK set, used by preset 1 alone: the plain tables under names of their own,\n"
+         "// those of 44100 and 32000 Hz swapped, so that preset 1 places its bands about\n"
+         "// 1.38 times higher at 44100 Hz and as much lower at 32000 Hz.\n";
   for (size_t i = 0; i < plain.size(); ++i)
-    write_table(out, std::string("eqiircf_") + kRates[i].name + "_fixed_ROCK",
-                plain[rock_source[i]]);
-  out << "// clang-format on\n";
+    out << "EqTable &eqiircf_" << kRates[i].name << "_fixed_ROCK = eqiircf_"
+        << kRates[rock_source[i]].name << "_fixed;\n";
 
   return gen::write_output(argc, argv, out.str());
 }

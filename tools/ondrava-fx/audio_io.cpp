@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 
 namespace fx::io {
 namespace {
@@ -92,49 +92,85 @@ uint32_t be32(const unsigned char *p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
+// A data size from here up is the placeholder a streaming writer leaves when
+// it does not know the length (sox writes 0x7FFFF000 for WAV and 0x7F000000
+// for AIFF, others 0xFFFFFFFF), not a length.
+constexpr uint64_t kPlaceholderBytes = 0x7F000000u;
+
+// Reads `n` bytes at offset `pos` of the header into `h`.
+using ReadAt = std::function<bool(long long pos, unsigned char *h, size_t n)>;
+
+// The WAV or W64 format tags whose data size divided by the block size is the
+// number of sample pairs: PCM, IEEE float, A-law and mu-law. Compressed
+// encodings (ADPCM, GSM 6.10, ...) pack many pairs into a block.
+bool block_per_pair(const unsigned char *fmt, size_t size) {
+  uint32_t tag = fmt[0] | (fmt[1] << 8);
+  if (tag == 0xFFFE && size >= 26) tag = fmt[24] | (fmt[25] << 8);  // extensible: the subformat
+  return tag == 1 || tag == 3 || tag == 6 || tag == 7;
+}
+
+// AIFF, and the AIFF-C compression types whose sample frames are plain samples.
+bool plain_aifc(const unsigned char *type) {
+  static const char *const kPlain[] = {"NONE", "sowt", "twos", "fl32", "FL32", "fl64",
+                                       "FL64", "raw ", "alaw", "ALAW", "ulaw", "ULAW"};
+  for (const char *k : kPlain)
+    if (std::memcmp(type, k, 4) == 0) return true;
+  return false;
+}
+
 // Sample pairs (frames) the header of a WAV, W64 or AIFF file promises; -1
-// for other files and for headers that give no length (0 or 0xFFFFFFFF, as
-// streaming writers leave them).
-long long header_frames(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
+// for other files, for compressed encodings (libsndfile counts those) and
+// for headers that give no length.
+long long header_frames(const ReadAt &read_at) {
   unsigned char h[40] = {};
-  if (!f.read(reinterpret_cast<char *>(h), 12)) return -1;
-  const auto read_at = [&](std::streamoff pos, int n) {
-    f.clear();
-    f.seekg(pos);
-    return static_cast<bool>(f.read(reinterpret_cast<char *>(h), n));
-  };
+  if (!read_at(0, h, 12)) return -1;
   if (std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0) {
     uint32_t align = 0;
-    for (std::streamoff pos = 12; read_at(pos, 8);) {
+    bool plain = false;
+    for (long long pos = 12; read_at(pos, h, 8);) {
       const uint32_t size = le32(h + 4);
-      if (std::memcmp(h, "fmt ", 4) == 0 && read_at(pos + 8, 16)) align = h[12] | (h[13] << 8);
-      if (std::memcmp(h, "data", 4) == 0) {
-        if (align == 0 || size == 0 || size == 0xFFFFFFFFu) return -1;
+      if (std::memcmp(h, "fmt ", 4) == 0 && size >= 16 &&
+          read_at(pos + 8, h, std::min<uint32_t>(size, 26))) {
+        align = h[12] | (h[13] << 8);
+        plain = block_per_pair(h, size);
+      } else if (std::memcmp(h, "data", 4) == 0) {
+        if (align == 0 || !plain || size == 0 || size >= kPlaceholderBytes) return -1;
         return size / align;
       }
-      pos += 8 + static_cast<std::streamoff>(size) + (size & 1);
+      pos += 8 + static_cast<long long>(size) + (size & 1);
     }
   } else if (std::memcmp(h, "FORM", 4) == 0 &&
              (std::memcmp(h + 8, "AIFF", 4) == 0 || std::memcmp(h + 8, "AIFC", 4) == 0)) {
-    for (std::streamoff pos = 12; read_at(pos, 8);) {
+    const bool aifc = std::memcmp(h + 8, "AIFC", 4) == 0;
+    for (long long pos = 12; read_at(pos, h, 8);) {
       const uint32_t size = be32(h + 4);
-      if (std::memcmp(h, "COMM", 4) == 0 && read_at(pos + 8, 6)) return be32(h + 2);
-      pos += 8 + static_cast<std::streamoff>(size) + (size & 1);
+      if (std::memcmp(h, "COMM", 4) == 0 && size >= 18 && read_at(pos + 8, h, aifc ? 22 : 18)) {
+        if (aifc && (size < 22 || !plain_aifc(h + 18))) return -1;
+        const uint64_t channels = (h[0] << 8) | h[1], bits = (h[6] << 8) | h[7];
+        const uint64_t frames = be32(h + 2);
+        if (frames == 0 || frames * channels * ((bits + 7) / 8) >= kPlaceholderBytes) return -1;
+        return static_cast<long long>(frames);
+      }
+      pos += 8 + static_cast<long long>(size) + (size & 1);
     }
-  } else if (std::memcmp(h, "riff", 4) == 0 && read_at(24, 16) && std::memcmp(h, "wave", 4) == 0) {
+  } else if (std::memcmp(h, "riff", 4) == 0 && read_at(24, h, 16) &&
+             std::memcmp(h, "wave", 4) == 0) {
     // W64: 16-byte chunk identifiers (the first four bytes tell them apart)
     // and 64-bit sizes that count the 24-byte chunk header, 8-byte aligned.
     uint32_t align = 0;
-    for (std::streamoff pos = 40; read_at(pos, 24);) {
+    bool plain = false;
+    for (long long pos = 40; read_at(pos, h, 24);) {
       const uint64_t size = le64(h + 16);
       if (size < 24) return -1;
-      if (std::memcmp(h, "fmt ", 4) == 0 && read_at(pos + 24, 16)) align = h[12] | (h[13] << 8);
-      if (std::memcmp(h, "data", 4) == 0) {
-        if (align == 0) return -1;
+      if (std::memcmp(h, "fmt ", 4) == 0 && size >= 40 &&
+          read_at(pos + 24, h, static_cast<size_t>(std::min<uint64_t>(size - 24, 26)))) {
+        align = h[12] | (h[13] << 8);
+        plain = block_per_pair(h, static_cast<size_t>(size - 24));
+      } else if (std::memcmp(h, "data", 4) == 0) {
+        if (align == 0 || !plain) return -1;
         return static_cast<long long>((size - 24) / align);
       }
-      pos += static_cast<std::streamoff>((size + 7) & ~uint64_t{7});
+      pos += static_cast<long long>((size + 7) & ~uint64_t{7});
     }
   }
   return -1;
@@ -281,6 +317,12 @@ int sf_format_of(Container c) {
       return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
     case Container::w64:
       return SF_FORMAT_W64 | SF_FORMAT_PCM_16;
+    case Container::ogg:
+      return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case Container::opus:
+      return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    case Container::mp3:
+      return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     case Container::wav:
       break;
   }
@@ -291,43 +333,88 @@ struct ContainerWord {
   const char *word;
   Container container;
 };
+// The first word of each container is its own; the others are what
+// extensions and users also call it.
 constexpr ContainerWord kContainerWords[] = {
     {"wav", Container::wav},   {"wave", Container::wav}, {"flac", Container::flac},
     {"aiff", Container::aiff}, {"aif", Container::aiff}, {"w64", Container::w64},
+    {"ogg", Container::ogg},   {"oga", Container::ogg},  {"vorbis", Container::ogg},
+    {"opus", Container::opus}, {"mp3", Container::mp3},
 };
+
+const ContainerWord *find_container(const std::string &word) {
+  for (const auto &w : kContainerWords)
+    if (lower(word) == w.word) return &w;
+  return nullptr;
+}
+
+// The rates Opus takes (libopus's; 12000 Hz is none of the library's).
+constexpr int kOpusRates[] = {48000, 24000, 16000, 12000, 8000};
 
 }  // namespace
 
 const char *container_word(Container c) {
-  switch (c) {
-    case Container::flac:
-      return "flac";
-    case Container::aiff:
-      return "aiff";
-    case Container::w64:
-      return "w64";
-    case Container::wav:
-      break;
-  }
+  for (const auto &w : kContainerWords)
+    if (w.container == c) return w.word;
   return "wav";
 }
 
+const char *container_extension(Container c) {
+  switch (c) {
+    case Container::flac:
+      return ".flac";
+    case Container::aiff:
+      return ".aiff";
+    case Container::w64:
+      return ".w64";
+    case Container::ogg:
+      return ".ogg";
+    case Container::opus:
+      return ".opus";
+    case Container::mp3:
+      return ".mp3";
+    case Container::wav:
+      break;
+  }
+  return ".wav";
+}
+
+std::string container_words() { return "wav, flac, aiff, w64, ogg (Vorbis), opus or mp3"; }
+
+bool is_lossy(Container c) {
+  return c == Container::ogg || c == Container::opus || c == Container::mp3;
+}
+
+std::vector<int> writable_rates(Container c, const std::vector<int> &rates_hz) {
+  if (c != Container::opus) return rates_hz;
+  std::vector<int> out;
+  for (int r : rates_hz)
+    if (std::find(std::begin(kOpusRates), std::end(kOpusRates), r) != std::end(kOpusRates))
+      out.push_back(r);
+  return out;
+}
+
+bool container_of_extension(const std::string &path, Container &c) {
+  const std::string ext = fs::path(path).extension().string();
+  if (ext.size() <= 1) return false;
+  const auto *w = find_container(ext.substr(1));
+  if (w == nullptr || lower(ext) == ".vorbis") return false;
+  c = w->container;
+  return true;
+}
+
 Container container_for(const std::string &path, const std::string &format) {
-  const auto find = [](const std::string &word) -> const ContainerWord * {
-    for (const auto &w : kContainerWords)
-      if (lower(word) == w.word) return &w;
-    return nullptr;
-  };
   if (!format.empty()) {
-    if (const auto *w = find(format)) return w->container;
-    throw UsageError("--format " + format + ": unknown format (wav, flac, aiff or w64)");
+    if (const auto *w = find_container(format)) return w->container;
+    throw UsageError("--format " + format + ": unknown format (" + container_words() + ")");
   }
   if (path == "-") return Container::wav;
   const std::string ext = fs::path(path).extension().string();
   if (ext.size() <= 1) return Container::wav;
-  if (const auto *w = find(ext.substr(1))) return w->container;
+  Container c;
+  if (container_of_extension(path, c)) return c;
   throw UsageError(path + ": no output format for " + ext +
-                   " (.wav, .flac, .aiff or .w64; --format chooses one)");
+                   " (.wav, .flac, .aiff, .w64, .ogg, .opus or .mp3; --format chooses one)");
 }
 
 std::string display_name(const std::string &path, bool output) {
@@ -360,10 +447,36 @@ void install_signal_cleanup() {
 // ---- Reader
 
 Reader::Reader(const std::string &path) : name_(display_name(path, false)) {
+  // One open for the header and the data: a second open of a pipe would
+  // take the bytes the first one is to read.
+  const bool own = path != "-";
+  const int fd = own ? open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC) : STDIN_FILENO;
+  if (fd < 0) throw std::runtime_error(name_ + ": cannot read: " + errno_text());
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (own) close(fd);
+    throw std::runtime_error(name_ + ": cannot read: is a directory");
+  }
+  const off_t start = lseek(fd, 0, SEEK_CUR);
+  info_.seekable = start >= 0;
+  // A file's header is read where libsndfile will read it, without moving.
+  const long long promised =
+      !info_.seekable ? -1 : header_frames([&](long long pos, unsigned char *h, size_t n) {
+        return pread(fd, h, n, start + pos) == static_cast<ssize_t>(n);
+      });
+
   SF_INFO sf{};
-  file_ = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &sf, SF_FALSE)
-                      : sf_open(path.c_str(), SFM_READ, &sf);
-  if (!file_) throw std::runtime_error(name_ + ": cannot read: " + sf_strerror(nullptr));
+  if (own) fd_ = fd;  // closed by the destructor, libsndfile leaves it open
+  file_ = sf_open_fd(fd, SFM_READ, &sf, SF_FALSE);
+  if (!file_) {
+    std::string why = sf_strerror(nullptr);
+    close(fd);
+    fd_ = -1;
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+    if (why.rfind("Format not recognised", 0) == 0 || why.rfind("File contains data", 0) == 0)
+      why = "not an audio file that libsndfile reads (" + why + ")";
+    throw std::runtime_error(name_ + ": cannot read: " + why);
+  }
   info_.rate_hz = sf.samplerate;
   info_.channels = sf.channels;
   info_.format =
@@ -390,20 +503,23 @@ Reader::Reader(const std::string &path) : name_(display_name(path, false)) {
       path_ = Path::ints;
   }
 
-  if (sf.seekable && sf.frames >= 0 && sf.frames != SF_COUNT_MAX) info_.held = sf.frames;
-  const long long promised = path == "-" ? -1 : header_frames(path);
+  const bool counted = sf.frames >= 0 && sf.frames != SF_COUNT_MAX;
+  if (info_.seekable && counted) info_.held = sf.frames;
   if (promised >= 0) {
     info_.frames = promised;
-  } else if (sf.frames >= 0 && sf.frames != SF_COUNT_MAX) {
-    // Read through a pipe, libsndfile reports what the header says; a
-    // streaming writer's "no length" comes out as about 4 GB of samples.
-    const long long bytes = sf.frames * sf.channels * bytes_per_sample(subtype);
-    if (sf.seekable || bytes < 0xFFFF0000LL) info_.frames = sf.frames;
+  } else if (counted) {
+    // From a stream libsndfile reports what the header says, the placeholder
+    // of a streaming writer as well.
+    const int bytes = bytes_per_sample(subtype);
+    const long long data = sf.frames * sf.channels * std::max(bytes, 1);
+    if (info_.seekable || data < static_cast<long long>(kPlaceholderBytes))
+      info_.frames = sf.frames;
   }
 }
 
 Reader::~Reader() {
   if (file_) sf_close(file_);
+  if (fd_ >= 0) close(fd_);
 }
 
 long Reader::read_stereo(int16_t *dst, long pairs) {
@@ -439,39 +555,62 @@ long Reader::read_stereo(int16_t *dst, long pairs) {
       break;
   }
   read_ += got;
+  position_ += got;
+  if (got < pairs) at_end_ = true;
   return got;
 }
 
+bool Reader::skip_to(long long pair) {
+  if (pair <= position_) return pair == position_;
+  if (info_.seekable && sf_seek(file_, pair, SEEK_SET) == pair) {
+    position_ = pair;
+    return true;
+  }
+  std::vector<int16_t> drop(2 * 4096);
+  while (position_ < pair) {
+    const long want = static_cast<long>(std::min<long long>(4096, pair - position_));
+    const long got = read_stereo(drop.data(), want);
+    read_ -= got;  // dropped pairs are not what was read for the effect
+    if (got < want) return false;
+  }
+  return true;
+}
+
 std::string Reader::shortfall() const {
+  if (!at_end_) return "";
   const int rate = info_.rate_hz;
-  if (info_.frames >= 0 && read_ < info_.frames)
-    return "truncated: the header promises " + std::to_string(info_.frames) + " sample pairs (" +
-           seconds_text(info_.frames, rate) + "), the file holds " + std::to_string(read_) + " (" +
-           seconds_text(read_, rate) + ")";
+  const char *unit = info_.channels == 1 ? " samples" : " sample pairs";
+  if (info_.frames >= 0 && position_ < info_.frames)
+    return "truncated: the header promises " + std::to_string(info_.frames) + unit + " (" +
+           seconds_text(info_.frames, rate) + "), the file holds " + std::to_string(position_) +
+           " (" + seconds_text(position_, rate) + ")";
   if (sf_error(file_) != SF_ERR_NO_ERROR)
-    return "damaged: decoding stopped after " + std::to_string(read_) + " sample pairs (" +
-           seconds_text(read_, rate) + "): " + sf_strerror(file_);
+    return "damaged: decoding stopped after " + std::to_string(position_) + unit + " (" +
+           seconds_text(position_, rate) + "): " + sf_strerror(file_);
   return "";
 }
 
 // ---- Writer
 
 Writer::Writer(const std::string &target, int rate_hz, Container container,
-               long long expected_pairs)
+               long long expected_pairs, double quality)
     : name_(display_name(target, true)) {
+  if (writable_rates(container, {rate_hz}).empty())
+    throw UsageError(name_ + ": Opus takes 48000, 24000, 16000 or 8000 Hz, not " +
+                     std::to_string(rate_hz) + " (--rate converts)");
   try {
     struct stat st;
     if (target == "-") {
-      open_fd(STDOUT_FILENO, rate_hz, container, expected_pairs);
+      open_fd(STDOUT_FILENO, rate_hz, container, expected_pairs, quality);
     } else if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       if (S_ISDIR(st.st_mode)) throw UsageError(name_ + ": is a directory");
       raw_fd_ = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       if (raw_fd_ < 0) throw std::runtime_error(name_ + ": cannot write: " + errno_text());
       close_raw_ = true;
-      open_fd(raw_fd_, rate_hz, container, expected_pairs);
+      open_fd(raw_fd_, rate_hz, container, expected_pairs, quality);
     } else {
       final_ = resolve_links(target, name_);
-      open_temp(rate_hz, container);
+      open_temp(rate_hz, container, quality);
     }
   } catch (...) {
     discard();
@@ -479,13 +618,14 @@ Writer::Writer(const std::string &target, int rate_hz, Container container,
   }
 }
 
-void Writer::open_temp(int rate_hz, Container container) {
+void Writer::open_temp(int rate_hz, Container container, double quality) {
   raw_fd_ = create_temp(final_, name_, temp_, slot_);
   close_raw_ = true;
-  open_fd(raw_fd_, rate_hz, container, -1);
+  open_fd(raw_fd_, rate_hz, container, -1, quality);
 }
 
-void Writer::open_fd(int fd, int rate_hz, Container container, long long expected_pairs) {
+void Writer::open_fd(int fd, int rate_hz, Container container, long long expected_pairs,
+                     double quality) {
   if (lseek(fd, 0, SEEK_CUR) >= 0) {
     SF_INFO info{};
     info.samplerate = rate_hz;
@@ -493,10 +633,16 @@ void Writer::open_fd(int fd, int rate_hz, Container container, long long expecte
     info.format = sf_format_of(container);
     file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file_) throw std::runtime_error(name_ + ": cannot write: " + sf_strerror(nullptr));
+    if (quality >= 0 && is_lossy(container)) {
+      // libsndfile's compression level: 0 the best quality, 1 the smallest file.
+      double level = 1.0 - std::clamp(quality, 0.0, 10.0) / 10.0;
+      if (sf_command(file_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) != SF_TRUE)
+        throw std::runtime_error(name_ + ": cannot set the quality: " + sf_strerror(file_));
+    }
     return;
   }
   if (container != Container::wav)
-    throw UsageError(name_ + ": a pipe takes WAV only, not " +
+    throw UsageError(name_ + ": a pipe or terminal takes WAV only, not " +
                      std::string(container_word(container)) + " (--format wav)");
   // The canonical 44-byte header libsndfile also writes for 16-bit stereo.
   raw_fd_ = fd;

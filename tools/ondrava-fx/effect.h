@@ -79,6 +79,14 @@ CLI::Option *add_rate(CLI::App &cmd, const std::string &name, int &hz,
 // Whichever of `candidates` is close enough to `word` to be what was meant,
 // or "".
 std::string nearest(const std::string &word, const std::vector<std::string> &candidates);
+// What an option made by the helpers above takes, in a few words ("whole dB
+// from -9 to 9", "small, medium or large"), or "" for other options.
+std::string takes_text(const CLI::Option &opt);
+// Lets `opt` be given without its value, which is then `implicit`
+// (`reverb --tail` alone is --tail 10); its help shows the value as optional.
+CLI::Option *value_optional(CLI::Option *opt, const std::string &implicit);
+// The value an option made by value_optional() takes alone, or "".
+std::string implicit_value(const CLI::Option &opt);
 
 class Effect {
  public:
@@ -94,6 +102,9 @@ class Effect {
   virtual int default_frame() const { return 2048; }
   virtual int max_frame() const { return 8192; }
   virtual int frame_multiple() const { return 2; }
+  // False when the frame length changes nothing the effect does (the meter
+  // analyses at its own refresh rate): its subcommand then takes no --frame.
+  virtual bool frame_matters() const { return true; }
   // False for an effect that only reads audio (a meter): its subcommand takes
   // no output file, and process() need not write `out`.
   virtual bool writes_audio() const { return true; }
@@ -101,7 +112,9 @@ class Effect {
   // animation), where a progress bar would break into its picture.
   virtual bool progress_bar(const StreamInfo &) const { return true; }
   // Longest tail in seconds to render after the input ends, on silence,
-  // stopping once the output has stayed below -60 dBFS for 100 ms; 0 = none.
+  // stopping once the output's level has fallen below -60 dBFS (or to the
+  // steady residue of the fixed-point arithmetic; the driver says how); 0 =
+  // none.
   virtual double tail_seconds() const { return 0; }
   // The current settings in a few words, for the summary and the demo table.
   virtual std::string settings() const = 0;
@@ -119,6 +132,11 @@ class Effect {
   // for that needs no input (3d --print-response) and returns true, or
   // returns false when there is nothing to do without input.
   virtual bool report_without_files(std::FILE *) { return false; }
+  // The same at the rate the command line's --rate gives (0 when it gives
+  // none); the driver calls this one.
+  virtual bool report_without_files(std::FILE *out, int /*rate_hz*/) {
+    return report_without_files(out);
+  }
   // Settings rendered by the demo, each as the option words a user would
   // type after the subcommand (for example {"--preset", "rock"}).
   virtual std::vector<std::vector<std::string>> demo_settings() const = 0;
@@ -126,6 +144,13 @@ class Effect {
   // an effect that works differently at some rate; such a file's name ends
   // in its rate (clarity-1-44100.wav), beside input-44100.wav.
   virtual std::vector<int> demo_rates() const { return {}; }
+  // What the effect does differently at some of its rates, in lines of text
+  // for its --help, its --list and `ondrava-fx list`; empty when it works the
+  // same at every rate.
+  virtual std::string rate_note() const { return ""; }
+  // Files the effect writes besides its audio output (the meter's picture),
+  // which the driver keeps from replacing an input as it does the output.
+  virtual std::vector<std::string> extra_outputs() const { return {}; }
 };
 
 struct Registration {

@@ -90,8 +90,7 @@ class Sound3DEffect : public fx::Effect {
     fx::add_named(cmd, kOutputs, output_, "output the sound is tuned for");
     cmd.add_flag("--print-response", print_,
                  "print the magnitude responses of every mode's own and opposite paths at the "
-                 "stream's rate before processing; without files, at --rate");
-    fx::add_rate(cmd, "--rate", rate_hz_, kRates, "rate for --print-response without files");
+                 "stream's rate before processing; without files, at --rate (default 48000)");
   }
   std::vector<fx::NamedList> lists() const override { return {kModes, kOutputs}; }
   std::vector<int> rates() const override { return kRates; }
@@ -110,8 +109,10 @@ class Sound3DEffect : public fx::Effect {
     Ondrava3DInOutConfig(in, out);
     if (Ondrava3DExe() != 0) throw std::runtime_error("the 3D stage refused the frame");
   }
-  bool report_without_files(std::FILE *out) override {
-    if (print_) print_responses(out, rate_hz_, default_frame(), static_cast<int16_t>(output_));
+  bool report_without_files(std::FILE *out, int rate_hz) override {
+    if (print_)
+      print_responses(out, rate_hz > 0 ? rate_hz : 48000, default_frame(),
+                      static_cast<int16_t>(output_));
     return print_;
   }
   std::vector<std::vector<std::string>> demo_settings() const override {
@@ -126,7 +127,6 @@ class Sound3DEffect : public fx::Effect {
   int mode_ = 1;    // widening
   int output_ = 1;  // earphone
   bool print_ = false;
-  int rate_hz_ = 48000;
 };
 
 }  // namespace

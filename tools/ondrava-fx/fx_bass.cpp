@@ -59,9 +59,11 @@ class BassEffect : public fx::Effect {
       }
       manual_ = cmd.count("--device") > 0;
     });
-    cmd.footer(
-        "The filters are tuned for 44100 Hz and serve every rate, so every band moves with the "
-        "rate: at 48000 Hz it lies 9 % higher.");
+  }
+  std::string rate_note() const override {
+    return "The filters are tuned for 44100 Hz (the frequencies --list gives) and serve every "
+           "rate, so every band moves with the rate: 1.09 times as high at 48000 Hz, 0.73 at "
+           "32000, 0.54 at 24000, 0.50 at 22050, 0.36 at 16000 and 0.18 at 8000 Hz";
   }
   std::vector<fx::NamedList> lists() const override { return {kPresets, kDevices}; }
   int max_frame() const override { return 32766; }

@@ -21,6 +21,12 @@ class ClarityEffect : public fx::Effect {
   int frame_multiple() const override { return 4; }
   int max_frame() const override { return ONDRAVA_MC_MAX_FRAME_LENGTH; }
   std::vector<int> demo_rates() const override { return {kFullVariantHz, 48000}; }
+  std::string rate_note() const override {
+    return "The rate chooses the variant: at 44100 Hz the full one (a high band regenerated "
+           "from the upper mid-range, a quarter of the side signal, the +5 dB presence boost "
+           "near 4.8 kHz); at every other rate the light one (the side signal and the boost); "
+           "at 8000 Hz with the 44100 Hz boost, whose peak falls near 870 Hz";
+  }
   std::string settings() const override {
     if (rate_hz_ == 0) return "full variant at 44100 Hz, light at other rates";
     return std::string(rate_hz_ == kFullVariantHz ? "full" : "light") + " variant at " +

@@ -65,6 +65,21 @@ class EqEffect : public fx::Effect {
         "Bands: low shelf 125 Hz; peaks at 200, 500, 1000, 2000, 4000, 8000 Hz; high shelf "
         "12000 Hz.");
   }
+  // Measured with tones: the +6 dB peak of each band, the shelves' 3 dB
+  // points, and rock's -5 dB cut of the 500 Hz band.
+  std::string rate_note() const override {
+    return "Where the bands sit depends on the rate (the +6 dB peaks, measured):\n"
+           "  48000 Hz: 198, 498, 1001, 1992, 3906 and 7360 Hz; 44100 Hz: 198, 501, 996, 1983, "
+           "3906 and 7287 Hz\n"
+           "  lower rates move the upper bands down: 24000 Hz: 1943, 3698 and 6214 Hz for the "
+           "2000, 4000 and 8000 Hz bands; 16000 Hz: 1896, 3381 and 5104 Hz\n"
+           "  8000 Hz takes the 44100 Hz tables: every band sits at 0.18 times its frequency, "
+           "the peaks at 36, 91, 181, 363, 709 and 1309 Hz, the shelves at half their gain near "
+           "25 Hz and 1.65 kHz (139 Hz and 9.1 kHz at 44100 Hz)\n"
+           "  rock (1) has tables of its own, and at 44100 Hz they are those of 32000 Hz: its "
+           "bands sit 1.38 times higher than at 48000 Hz (the 500 Hz cut at 692 Hz, not 502); "
+           "at 32000 Hz 0.73 times (367 Hz), at 8000 Hz 0.25 times (124 Hz)";
+  }
   std::vector<fx::NamedList> lists() const override {
     fx::NamedList presets = kPresets;
     for (auto &p : presets.values) {

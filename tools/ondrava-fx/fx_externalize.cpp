@@ -26,15 +26,24 @@ class ExternalizeEffect : public fx::Effect {
  public:
   void add_options(CLI::App &cmd) override {
     fx::add_named(cmd, kOutputs, output_, "output the sound is played on");
-    fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
-                 "after the input, keep the room until it stays below -60 dBFS for 100 ms, "
-                 "for at most this long (--tail alone: 10 s)")
-        ->expected(0, 1)
-        ->default_str("10");
+    fx::value_optional(
+        fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
+                     "after the input ends, keep the room until its level over 100 ms (RMS, "
+                     "without its DC offset) falls below -60 dBFS, or stops falling below "
+                     "-50 dBFS (the steady residue of the fixed-point arithmetic), for at most "
+                     "this long (--tail alone: 10 s); without --tail the output ends with the "
+                     "input"),
+        "10");
   }
   std::vector<fx::NamedList> lists() const override { return {kOutputs}; }
   std::vector<int> rates() const override { return kRates; }
   double tail_seconds() const override { return tail_; }
+  std::string rate_note() const override {
+    return "The cross-feed is one 64-tap design at every rate, its response moving with the "
+           "rate: each ear hears the other channel from the 19th sample on, 0.40 ms at "
+           "48000 Hz, 0.43 ms at 44100, 0.59 ms at 32000, 0.79 ms at 24000, 0.86 ms at 22050 "
+           "and 1.19 ms at 16000 Hz. The room has no tables for 8000 Hz";
+  }
   std::string settings() const override {
     return kOutputs.values[static_cast<size_t>(output_)].name + " output";
   }

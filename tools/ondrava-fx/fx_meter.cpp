@@ -35,9 +35,9 @@ class MeterEffect : public fx::Effect {
     cmd.add_flag("--no-animate", table_,
                  "print the bars as a table over time, also on a terminal (with --png: as well "
                  "as the picture)");
-    cmd.add_option("--png", png_,
-                   "draw the bar heights over time into this PNG file (- for standard output) "
-                   "instead of showing them");
+    auto *png = cmd.add_option("--png", png_,
+                               "draw the bar heights over time into this PNG file (- for "
+                               "standard output) instead of showing them");
     cmd.add_option_function<std::string>(
            "--png-size",
            [this](const std::string &s) {
@@ -48,9 +48,15 @@ class MeterEffect : public fx::Effect {
                                           "320x200 to 8000x8000");
              size_ = *size;
            },
-           "size of the picture")
+           "size of the picture (with --png)")
         ->type_name("WxH")
-        ->default_str("1200x600");
+        ->default_str("1200x600")
+        ->needs(png);
+  }
+  bool frame_matters() const override { return false; }
+  std::vector<std::string> extra_outputs() const override {
+    if (png_.empty()) return {};
+    return {png_};
   }
   bool writes_audio() const override { return false; }
   bool progress_bar(const fx::StreamInfo &info) const override {

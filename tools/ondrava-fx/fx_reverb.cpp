@@ -10,26 +10,35 @@
 
 namespace {
 
-const fx::NamedList kRooms{"--room",
-                           "rooms",
-                           {{"small", 1, "about 0.6 s of decay; dry 1.0, wet 0.7"},
-                            {"medium", 2, "about 0.9 s; dry 0.8, wet 0.9"},
-                            {"large", 3, "about 1.3 s; dry 0.7, wet 1.0"}}};
+const fx::NamedList kRooms{
+    "--room",
+    "rooms",
+    {{"small", 1, "about 0.6 s of decay (0.7 s at 44100 Hz); dry 1.0, wet 0.7"},
+     {"medium", 2, "about 0.9 s (1.0 s at 44100 Hz); dry 0.8, wet 0.9"},
+     {"large", 3, "about 1.3 s; dry 0.7, wet 1.0"}}};
 const std::vector<int> kRates = {48000, 44100, 32000, 24000, 22050, 16000};
 
 class ReverbEffect : public fx::Effect {
  public:
   void add_options(CLI::App &cmd) override {
     fx::add_named(cmd, kRooms, room_, "room size");
-    fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
-                 "after the input, keep the reverb until it stays below -60 dBFS for 100 ms, "
-                 "for at most this long (--tail alone: 10 s)")
-        ->expected(0, 1)
-        ->default_str("10");
+    fx::value_optional(
+        fx::add_real(cmd, "--tail", tail_, 0, 600, "tail lengths", "seconds",
+                     "after the input ends, keep the reverb until its level over 100 ms (RMS, "
+                     "without its DC offset) falls below -60 dBFS, or stops falling below "
+                     "-50 dBFS (the steady residue of the fixed-point arithmetic), for at most "
+                     "this long (--tail alone: 10 s); without --tail the output ends with the "
+                     "input"),
+        "10");
   }
   std::vector<fx::NamedList> lists() const override { return {kRooms}; }
   std::vector<int> rates() const override { return kRates; }
   double tail_seconds() const override { return tail_; }
+  std::string rate_note() const override {
+    return "The rooms' delays follow the rate, and 44100 Hz has damping of its own: there the "
+           "small and medium rooms decay by 60 dB in about 0.7 and 1.0 s, at the other rates in "
+           "0.6 and 0.9 s (the large room in 1.3 s at every rate). No tables for 8000 Hz";
+  }
   std::string settings() const override {
     return "room " + kRooms.values[static_cast<size_t>(room_ - 1)].name;
   }

@@ -2,6 +2,7 @@
 #include "meter_view.h"
 
 #include <cairo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,7 +101,8 @@ void Meter::finish(long stream_pairs) {
 
 namespace {
 
-constexpr int kColumn = 4;  // characters per bar, the gap included
+constexpr int kColumn = 4;            // characters per bar, the gap included, where they fit
+const char *const kBlock = "\u2588";  // one column wide
 
 // Signals that end a run while the bars are drawn, and what they did before.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -152,29 +154,84 @@ TerminalBars::~TerminalBars() {
   restore_actions();
 }
 
+namespace {
+
+// The terminal's size, or 80 x 24 when it does not say.
+void terminal_size(std::FILE *out, int &columns, int &rows) {
+  struct winsize ws {};
+  const bool known = ioctl(fileno(out), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
+  columns = known ? ws.ws_col : 80;
+  rows = known ? ws.ws_row : 24;
+}
+
+// `s` cut to at most `columns` characters (UTF-8 kept whole).
+std::string fit(const std::string &s, int columns) {
+  int seen = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == columns) return s.substr(0, i);
+  }
+  return s;
+}
+
+}  // namespace
+
 void TerminalBars::show(size_t, double at_seconds, const Bars &bars) {
   std::this_thread::sleep_until(start_ + std::chrono::duration_cast<std::chrono::nanoseconds>(
                                              std::chrono::duration<double>(at_seconds)));
-  std::string s;
-  if (drawn_) s += "\033[" + std::to_string(kMaxHeight + 3) + "A";  // back to the title line
+  int columns = 80, rows = 24;
+  terminal_size(out_, columns, rows);
+  // Every line stays short of the last column and the picture short of the
+  // last row, so that the terminal neither wraps nor scrolls it.
+  const int width = columns - 1;
+  const int column = std::min(kColumn, width / kBands);  // characters per band
+  const bool note = rows - 1 >= kMaxHeight + 3 && column == kColumn;
+  const int bar_rows = std::min(kMaxHeight, rows - 1 - 2 - (note ? 1 : 0));
+  const bool bars_fit = column >= 1 && bar_rows >= 1;
+
+  // Each line clears what the last picture left on it, and the end what it
+  // left below.
+  const char *eol = "\033[K\n";
+  std::string s = "\r";
+  if (drawn_lines_ > 0) s += "\033[" + std::to_string(drawn_lines_) + "A";
   char line[160];
-  std::snprintf(line, sizeof line, "\r%s  %5.1f / %.1f s\033[K\n", title_.c_str(), at_seconds,
-                seconds_);
-  s += line;
-  for (int row = kMaxHeight; row >= 1; --row) {
-    s += row_colour(row);
-    for (int16_t h : bars) s += h >= row ? " \u2588\u2588\u2588" : "    ";
-    s += "\033[0m\033[K\n";
+  std::snprintf(line, sizeof line, "  %5.1f / %.1f s", at_seconds, seconds_);
+  s += fit(title_ + line, width) + eol;
+  int lines = 1;
+  if (bars_fit) {
+    for (int row = bar_rows; row >= 1; --row) {
+      // The heights 0 to 16 scaled to the rows there are.
+      const int from = (row - 1) * kMaxHeight / bar_rows;
+      s += row_colour(from + 1);
+      for (int16_t h : bars) {
+        const bool on = h > from;
+        if (column > 1) s += " ";
+        for (int c = 1; c < column; ++c) s += on ? kBlock : " ";
+        if (column == 1) s += on ? kBlock : " ";
+      }
+      s += std::string("\033[0m") + eol;
+      ++lines;
+    }
+    // Band labels, right-aligned under their bars, as many as fit apart.
+    std::string labels;
+    for (int j = 0; j < kBands; ++j) {
+      const std::string label = khz_label(band_edge_hz(j, rate_hz_));
+      const int end = (j + 1) * column;
+      const int pad = end - static_cast<int>(label.size()) - static_cast<int>(labels.size());
+      if (pad < 1 && !(labels.empty() && pad == 0)) continue;
+      labels += std::string(static_cast<size_t>(pad), ' ') + label;
+    }
+    s += fit(labels, width) + eol;
+    ++lines;
+    if (note) {
+      s += std::string("  kHz: the lower edge of each band") + eol;
+      ++lines;
+    }
   }
-  for (int j = 0; j < kBands; ++j) {
-    std::snprintf(line, sizeof line, "%*s", kColumn, khz_label(band_edge_hz(j, rate_hz_)).c_str());
-    s += line;
-  }
-  s += "  kHz\033[K\n";
-  s += "  (lower edge of each band)\033[K\n";
+  s += "\033[J";
   std::fputs(s.c_str(), out_);
   std::fflush(out_);
-  drawn_ = true;
+  drawn_lines_ = lines;
 }
 
 // ---- Text table ----

@@ -68,7 +68,10 @@ struct Track {
 
 // Redraws the 19 bars in place at the audio's own pace: frame f appears
 // f / refresh seconds after the first. The cursor is hidden while it runs
-// and shown again when it ends, also on an interrupt.
+// and shown again when it ends, also on an interrupt. The picture fits the
+// terminal as it is at each frame: narrower bars and fewer band labels on a
+// narrow one, fewer rows (the heights scaled) on a low one, and only the
+// title line where even that does not fit.
 class TerminalBars {
  public:
   TerminalBars(std::FILE *out, const std::string &title, int rate_hz, double seconds);
@@ -82,7 +85,7 @@ class TerminalBars {
   std::string title_;
   int rate_hz_;
   double seconds_;
-  bool drawn_ = false;
+  int drawn_lines_ = 0;  // lines of the last picture, to go back over
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -9,20 +9,16 @@
 #include <cstring>
 
 #include "arm/fir_neon.h"
-#include "crossfeed_fir.h"
+#include "crossfeed_forms.h"
 #include "forms_util.h"
 
 namespace ondrava::crossfeed {
 namespace {
 
-constexpr int kChunkPairs = 256;
-constexpr int kBlock = 8;  // output pairs that advance together
-constexpr int kMaxTaps = 128;
-constexpr int kWindow = kChunkPairs + kBlock + kMaxTaps;
-
-// The chunk's window, split (entries past the window are zero).
-alignas(16) int16_t sums[kWindow];
-alignas(16) int16_t diffs[kWindow];
+using forms::neon::kBlock;
+using forms::neon::kChunkPairs;
+// The chunk's window, split into sums (a) and differences (b).
+using Window = forms::neon::SplitWindow<kMaxTaps>;
 
 // Four stereo pairs to their stored (sum, difference value) pairs.
 template <DiffGain kGain>
@@ -72,10 +68,11 @@ inline int16x4x2_t output_pairs(int32x4_t acc_d, int32x4_t acc_c) {
 }
 
 template <int kTaps>
-void filter_chunk(int16_t *out, const int16_t *filter_d, const int16_t *filter_c, int n) {
+void filter_chunk(const Window &w, int16_t *out, const int16_t *filter_d, const int16_t *filter_c,
+                  int n) {
   for (int q = 0; q < n; q += kBlock) {
     const forms::neon::EightSums s =
-        forms::neon::eight_sums<kTaps>(sums, diffs, filter_d, filter_c, q);
+        forms::neon::eight_sums<kTaps>(w.a, w.b, filter_d, filter_c, q);
     int16_t result[2 * kBlock];
     vst2_s16(result, output_pairs(s.a_lo, s.b_lo));
     vst2_s16(result + kBlock, output_pairs(s.a_hi, s.b_hi));
@@ -85,8 +82,8 @@ void filter_chunk(int16_t *out, const int16_t *filter_d, const int16_t *filter_c
 }
 
 template <int kTaps, DiffGain kGain>
-void filter_frame(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
-                  int32_t len) {
+void filter_frame(Window &w, int16_t *frame, const int16_t *filter_d, const int16_t *filter_c,
+                  int16_t *mid, int32_t len) {
   constexpr int32_t kHistory = 2 * (kTaps - 1);
   const int32_t pairs = len / 2;
   store_sums<kGain>(frame, mid + kHistory, pairs);
@@ -96,8 +93,8 @@ void filter_frame(int16_t *frame, const int16_t *filter_d, const int16_t *filter
     // Output pairs c .. c + n - 1 read stored pairs c .. c + n + kTaps - 2.
     const int window = n + kTaps - 1;
     const int end = (n + kBlock - 1) / kBlock * kBlock + kTaps;
-    forms::neon::split_pairs(mid + 2 * c, window, end, sums, diffs);
-    filter_chunk<kTaps>(frame + 2 * c, filter_d, filter_c, n);
+    forms::neon::split_pairs(mid + 2 * c, window, end, w.a, w.b);
+    filter_chunk<kTaps>(w, frame + 2 * c, filter_d, filter_c, n);
   }
 
   // The last kTaps - 1 pairs become the next call's history; an ascending copy
@@ -106,37 +103,25 @@ void filter_frame(int16_t *frame, const int16_t *filter_d, const int16_t *filter
 }
 
 template <int kTaps>
-void filter_with_gain(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c,
+void filter_with_gain(Window &w, int16_t *frame, const int16_t *filter_d, const int16_t *filter_c,
                       int16_t *mid, int32_t len, DiffGain gain) {
   if (gain == DiffGain::kSurround) {
-    filter_frame<kTaps, DiffGain::kSurround>(frame, filter_d, filter_c, mid, len);
+    filter_frame<kTaps, DiffGain::kSurround>(w, frame, filter_d, filter_c, mid, len);
   } else {
-    filter_frame<kTaps, DiffGain::kUnity>(frame, filter_d, filter_c, mid, len);
+    filter_frame<kTaps, DiffGain::kUnity>(w, frame, filter_d, filter_c, mid, len);
   }
 }
 
 }  // namespace
 
 void run_neon(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c, int16_t *mid,
-              int32_t len, int taps, DiffGain gain) {
-  if (!buffers_apart(frame, filter_d, filter_c, mid, len, taps)) {
-    run_portable(frame, filter_d, filter_c, mid, len, taps, gain);
-    return;
-  }
-  switch (taps) {
-    case 44:
-      filter_with_gain<44>(frame, filter_d, filter_c, mid, len, gain);
-      break;
-    case 64:
-      filter_with_gain<64>(frame, filter_d, filter_c, mid, len, gain);
-      break;
-    case 128:
-      filter_with_gain<128>(frame, filter_d, filter_c, mid, len, gain);
-      break;
-    default:
-      run_portable(frame, filter_d, filter_c, mid, len, taps, gain);
-      break;
-  }
+              int32_t len, int taps, DiffGain gain, Scratch &scratch) {
+  forms::fast_or_portable<44, 64, 128>(
+      buffers_apart(frame, filter_d, filter_c, mid, len, taps), taps,
+      [&]<int kTaps>() {
+        filter_with_gain<kTaps>(scratch.window, frame, filter_d, filter_c, mid, len, gain);
+      },
+      [&] { run_portable(frame, filter_d, filter_c, mid, len, taps, gain, scratch); });
 }
 
 }  // namespace ondrava::crossfeed

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "crossfeed_fir.h"
+#include "crossfeed_forms.h"
 #include "forms_util.h"
 #include "x86/fir_avx2.h"
 
@@ -16,8 +16,7 @@ namespace ondrava::crossfeed {
 namespace {
 
 using forms::avx2::lanes_below;
-
-forms::avx2::PairWindow window;
+using forms::avx2::PairWindow;
 
 // Eight stereo pairs as their stored words: the sum in the low half, the
 // difference value in the high half.
@@ -75,8 +74,8 @@ struct OutputPairs {
 };
 
 template <int kTaps, DiffGain kGain>
-ONDRAVA_AVX2 void filter_frame(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c,
-                               int16_t *mid, int32_t len) {
+ONDRAVA_AVX2 void filter_frame(PairWindow &window, int16_t *frame, const int16_t *filter_d,
+                               const int16_t *filter_c, int16_t *mid, int32_t len) {
   constexpr int32_t kHistory = 2 * (kTaps - 1);
   const int32_t pairs = len / 2;
   store_sums<kGain>(frame, mid + kHistory, pairs);
@@ -87,37 +86,26 @@ ONDRAVA_AVX2 void filter_frame(int16_t *frame, const int16_t *filter_d, const in
 }
 
 template <int kTaps>
-ONDRAVA_AVX2 void filter_with_gain(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c,
-                                   int16_t *mid, int32_t len, DiffGain gain) {
+ONDRAVA_AVX2 void filter_with_gain(PairWindow &window, int16_t *frame, const int16_t *filter_d,
+                                   const int16_t *filter_c, int16_t *mid, int32_t len,
+                                   DiffGain gain) {
   if (gain == DiffGain::kSurround) {
-    filter_frame<kTaps, DiffGain::kSurround>(frame, filter_d, filter_c, mid, len);
+    filter_frame<kTaps, DiffGain::kSurround>(window, frame, filter_d, filter_c, mid, len);
   } else {
-    filter_frame<kTaps, DiffGain::kUnity>(frame, filter_d, filter_c, mid, len);
+    filter_frame<kTaps, DiffGain::kUnity>(window, frame, filter_d, filter_c, mid, len);
   }
 }
 
 }  // namespace
 
 ONDRAVA_AVX2 void run_avx2(int16_t *frame, const int16_t *filter_d, const int16_t *filter_c,
-                           int16_t *mid, int32_t len, int taps, DiffGain gain) {
-  if (!buffers_apart(frame, filter_d, filter_c, mid, len, taps)) {
-    run_portable(frame, filter_d, filter_c, mid, len, taps, gain);
-    return;
-  }
-  switch (taps) {
-    case 44:
-      filter_with_gain<44>(frame, filter_d, filter_c, mid, len, gain);
-      break;
-    case 64:
-      filter_with_gain<64>(frame, filter_d, filter_c, mid, len, gain);
-      break;
-    case 128:
-      filter_with_gain<128>(frame, filter_d, filter_c, mid, len, gain);
-      break;
-    default:
-      run_portable(frame, filter_d, filter_c, mid, len, taps, gain);
-      break;
-  }
+                           int16_t *mid, int32_t len, int taps, DiffGain gain, Scratch &scratch) {
+  forms::fast_or_portable<44, 64, 128>(
+      buffers_apart(frame, filter_d, filter_c, mid, len, taps), taps,
+      [&]<int kTaps>() {
+        filter_with_gain<kTaps>(scratch.window, frame, filter_d, filter_c, mid, len, gain);
+      },
+      [&] { run_portable(frame, filter_d, filter_c, mid, len, taps, gain, scratch); });
 }
 
 }  // namespace ondrava::crossfeed

@@ -23,7 +23,7 @@
 namespace ondrava::fxbox {
 namespace {
 
-constexpr int kMaxChunk = 256;
+constexpr int kMaxChunk = kFastChunk;
 
 // The longest distance behind the pair's own slot that a pair reads.
 constexpr int longest_read(const DelayEffect &e) {
@@ -35,15 +35,7 @@ template <const DelayEffect &E>
 constexpr int kChunk = E.length - longest_read(E) < kMaxChunk ? E.length - longest_read(E)
                                                               : kMaxChunk;
 
-// Per chunk: each pair's interpolation weights (older, newer) and the line's
-// pairs it reads, as 32-bit (left, right) words.
-// (A run's last vector may fill up to seven entries past the chunk.)
-alignas(32) int32_t weights[kMaxChunk + 8];
-alignas(32) int32_t older_pairs[kMaxChunk + 8];
-alignas(32) int32_t newer_pairs[kMaxChunk + 8];
-alignas(32) int32_t tap_pairs[kMaxChunk + 8];
-alignas(32) int16_t chunk_in[2 * kMaxChunk + 16];
-alignas(32) int16_t chunk_out[2 * kMaxChunk + 16];
+// The chunk's arrays are the line's scratch (DelayScratch, fxbox_delay.h).
 
 constexpr int16_t kPoint7 = 22937;  // 0.7
 constexpr int16_t kPoint3 = 9830;   // 0.3
@@ -62,9 +54,9 @@ ONDRAVA_AVX2 inline __m256i words(int16_t a, int16_t b) {
 // (pairs 0, 1 | 4, 5 and 2, 3 | 6, 7, left and right), one per 32-bit lane;
 // packs_epi32 of the two halves restores the pairs' order.
 template <const DelayEffect &E>
-ONDRAVA_AVX2 inline void eight_pairs(int k) {
-  const __m256i po = load(older_pairs + k), pn = load(newer_pairs + k);
-  const __m256i w = load(weights + k);
+ONDRAVA_AVX2 inline void eight_pairs(DelayScratch &c, int k) {
+  const __m256i po = load(c.older_pairs + k), pn = load(c.newer_pairs + k);
+  const __m256i w = load(c.weights + k);
   const __m256i zero = _mm256_setzero_si256();
   __m256i y[2];
   for (int half = 0; half < 2; ++half) {
@@ -75,14 +67,14 @@ ONDRAVA_AVX2 inline void eight_pairs(int k) {
     if constexpr (E.mix == Mix::kSwept) {
       y[half] = v;
     } else {
-      const __m256i pt = load(tap_pairs + k);
+      const __m256i pt = load(c.tap_pairs + k);
       const __m256i tap_hi =
           half == 0 ? _mm256_unpacklo_epi16(zero, pt) : _mm256_unpackhi_epi16(zero, pt);
       __m256i u = _mm256_blend_epi16(v, tap_hi, 0xAA);  // (swept, tap) words
       if constexpr (E.mix == Mix::kSweptAndTap) {
         u = _mm256_madd_epi16(u, words(kPoint7, kPoint7));
       } else {
-        const __m256i dry = load(chunk_in + 2 * k);
+        const __m256i dry = load(c.chunk_in + 2 * k);
         const __m256i dry_hi =
             half == 0 ? _mm256_unpacklo_epi16(zero, dry) : _mm256_unpackhi_epi16(zero, dry);
         const __m256i vd = _mm256_blend_epi16(v, dry_hi, 0xAA);  // (swept, dry) words
@@ -93,7 +85,7 @@ ONDRAVA_AVX2 inline void eight_pairs(int k) {
       y[half] = _mm256_srai_epi32(u, 15);
     }
   }
-  _mm256_store_si256(reinterpret_cast<__m256i *>(chunk_out + 2 * k),
+  _mm256_store_si256(reinterpret_cast<__m256i *>(c.chunk_out + 2 * k),
                      _mm256_packs_epi32(y[0], y[1]));
 }
 
@@ -110,11 +102,12 @@ ONDRAVA_AVX2 inline __m256i wrapped(__m256i x, __m256i length) {
   return _mm256_add_epi32(x, _mm256_and_si256(_mm256_srai_epi32(x, 31), length));
 }
 
-// Pairs j .. j + 7 of a run of the LFO with one step: their weights and the
+// Pairs j .. j + 7 of a run of the LFO with one step: their c.weights and the
 // two pairs around the swept position, into the chunk's arrays from k. `mod` is the
 // accumulator before pair j, `own` the slots the pairs were written to.
 template <const DelayEffect &E>
-ONDRAVA_AVX2 inline void sweep_eight(int k, __m256i mod, __m256i own, const int16_t *dly) {
+ONDRAVA_AVX2 inline void sweep_eight(DelayScratch &c, int k, __m256i mod, __m256i own,
+                                     const int16_t *dly) {
   const __m256i length = _mm256_set1_epi32(E.length);
   const __m256i lfo = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srai_epi32(mod, E.shift), 16), 16);
   __m256i r = _mm256_add_epi32(_mm256_set1_epi32(E.base),
@@ -123,21 +116,21 @@ ONDRAVA_AVX2 inline void sweep_eight(int k, __m256i mod, __m256i own, const int1
   const __m256i d = _mm256_srai_epi32(r, 16);
   const __m256i frac = _mm256_srli_epi32(_mm256_and_si256(r, _mm256_set1_epi32(0xFFFF)), 1);
   _mm256_storeu_si256(
-      reinterpret_cast<__m256i *>(weights + k),
+      reinterpret_cast<__m256i *>(c.weights + k),
       _mm256_or_si256(frac,
                       _mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(32767), frac), 16)));
   const int *line = reinterpret_cast<const int *>(dly);
   const __m256i newer = wrapped(_mm256_sub_epi32(own, d), length);
   const __m256i older = wrapped(_mm256_sub_epi32(newer, _mm256_set1_epi32(1)), length);
-  _mm256_storeu_si256(reinterpret_cast<__m256i *>(newer_pairs + k),
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.newer_pairs + k),
                       _mm256_i32gather_epi32(line, newer, 4));
-  _mm256_storeu_si256(reinterpret_cast<__m256i *>(older_pairs + k),
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.older_pairs + k),
                       _mm256_i32gather_epi32(line, older, 4));
 }
 
 template <const DelayEffect &E>
 ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p, int32_t *slop_p,
-                      int32_t *n_p, int16_t *pos_p, int16_t *dly) {
+                      int32_t *n_p, int16_t *pos_p, int16_t *dly, DelayScratch &c) {
   constexpr int L = E.length;
   constexpr int C = kChunk<E>;
   static_assert(C >= 8, "chunks of at least one vector");
@@ -148,16 +141,16 @@ ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int done = 0; done < pairs; done += C) {
     const int count = pairs - done < C ? pairs - done : C;
-    std::memcpy(chunk_in, in + 2 * done, sizeof *in * 2 * static_cast<size_t>(count));
+    std::memcpy(c.chunk_in, in + 2 * done, sizeof *in * 2 * static_cast<size_t>(count));
     // Every read of the chunk sees the chunk's own input where it reaches it.
-    write_line(dly, L, w, chunk_in, count);
+    write_line(dly, L, w, c.chunk_in, count);
     // The fixed tap is E.tap pairs behind each pair's own slot: one stretch
     // of the line.
     if constexpr (E.mix != Mix::kSwept) {
       const int from = w - E.tap < 0 ? w - E.tap + L : w - E.tap;
       const int head = L - from < count ? L - from : count;
-      std::memcpy(tap_pairs, dly + 2 * from, sizeof *tap_pairs * static_cast<size_t>(head));
-      std::memcpy(tap_pairs + head, dly, sizeof *tap_pairs * static_cast<size_t>(count - head));
+      std::memcpy(c.tap_pairs, dly + 2 * from, sizeof *c.tap_pairs * static_cast<size_t>(head));
+      std::memcpy(c.tap_pairs + head, dly, sizeof *c.tap_pairs * static_cast<size_t>(count - head));
     }
     // Runs of pairs between the LFO's turns: pair j of a run has the
     // accumulator mod + (j + 1) slop and the counter n + j before its step.
@@ -179,15 +172,15 @@ ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p
         own =
             _mm256_sub_epi32(own, _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(L), own),
                                                       _mm256_set1_epi32(L)));
-        sweep_eight<E>(k + j, m, own, dly);
+        sweep_eight<E>(c, k + j, m, own, dly);
       }
       mod = wrap_add32(mod, static_cast<int32_t>(static_cast<uint32_t>(slop) *
                                                  static_cast<uint32_t>(run_pairs)));
       n = wrap_add32(n, run_pairs);
       k += run_pairs;
     }
-    for (int k = 0; k < count; k += 8) eight_pairs<E>(k);
-    std::memcpy(out + 2 * done, chunk_out, sizeof *out * 2 * static_cast<size_t>(count));
+    for (int k = 0; k < count; k += 8) eight_pairs<E>(c, k);
+    std::memcpy(out + 2 * done, c.chunk_out, sizeof *out * 2 * static_cast<size_t>(count));
     w = (w + count) % L;
   }
   *mod_p = mod;
@@ -297,7 +290,7 @@ ONDRAVA_AVX2 void band_pass_stereo_avx2(const int16_t *in, sEqBuffer_fixed *hist
 
 ONDRAVA_AVX2 void modulated_delay_avx2(DelayKind kind, const int16_t *in, int16_t *out, int pairs,
                                        int32_t *mod, int32_t *slop, int32_t *n, int16_t *pos,
-                                       int16_t *dly) {
+                                       int16_t *dly, DelayScratch &scratch) {
   const DelayEffect &e = kind == DelayKind::kFlangerDelay  ? kFlanger
                          : kind == DelayKind::kChorusDelay ? kChorus
                                                            : kVibrato;
@@ -313,21 +306,18 @@ ONDRAVA_AVX2 void modulated_delay_avx2(DelayKind kind, const int16_t *in, int16_
       disjoint(pos, sizeof *pos, dly, line) && disjoint(mod, sizeof *mod, out, frame) &&
       disjoint(slop, sizeof *slop, out, frame) && disjoint(n, sizeof *n, out, frame) &&
       disjoint(pos, sizeof *pos, out, frame);
-  if (!apart) {
-    modulated_delay_portable(kind, in, out, pairs, mod, slop, n, pos, dly);
-    return;
-  }
-  switch (kind) {
-    case DelayKind::kFlangerDelay:
-      run<kFlanger>(in, out, pairs, mod, slop, n, pos, dly);
-      break;
-    case DelayKind::kChorusDelay:
-      run<kChorus>(in, out, pairs, mod, slop, n, pos, dly);
-      break;
-    case DelayKind::kVibratoDelay:
-      run<kVibrato>(in, out, pairs, mod, slop, n, pos, dly);
-      break;
-  }
+  constexpr int kFlangerKind = static_cast<int>(DelayKind::kFlangerDelay);
+  constexpr int kChorusKind = static_cast<int>(DelayKind::kChorusDelay);
+  constexpr int kVibratoKind = static_cast<int>(DelayKind::kVibratoDelay);
+  forms::fast_or_portable<kFlangerKind, kChorusKind, kVibratoKind>(
+      apart, static_cast<int>(kind),
+      [&]<int kKind>() {
+        constexpr const DelayEffect &kEffect = kKind == kFlangerKind  ? kFlanger
+                                               : kKind == kChorusKind ? kChorus
+                                                                      : kVibrato;
+        run<kEffect>(in, out, pairs, mod, slop, n, pos, dly, scratch);
+      },
+      [&] { modulated_delay_portable(kind, in, out, pairs, mod, slop, n, pos, dly, scratch); });
 }
 
 }  // namespace ondrava::fxbox

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "eq8_biquad.h"
+#include "eq8_forms.h"
 #include "forms_util.h"
 
 namespace ondrava::eq {
@@ -170,23 +170,12 @@ void cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
 void biquad_cascade_neon(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
                          sEqBuffer_fixed *hist, int stride, int sections) {
   if (pairs <= 0 || sections < 1 || sections > kBands) return;
-  if (!cascade_apart(buf, pairs, coef, hist, stride, sections)) {
-    biquad_cascade_portable(buf, pairs, coef, hist, stride, sections);
-    return;
-  }
   // The equalizer runs eight sections, the single-section kernels one; other
   // counts, which no module runs, keep the portable form.
-  switch (sections) {
-    case 1:
-      cascade<1>(buf, pairs, coef, hist, stride);
-      break;
-    case kBands:
-      cascade<kBands>(buf, pairs, coef, hist, stride);
-      break;
-    default:
-      biquad_cascade_portable(buf, pairs, coef, hist, stride, sections);
-      break;
-  }
+  forms::fast_or_portable<1, kBands>(
+      cascade_apart(buf, pairs, coef, hist, stride, sections), sections,
+      [&]<int kSections>() { cascade<kSections>(buf, pairs, coef, hist, stride); },
+      [&] { biquad_cascade_portable(buf, pairs, coef, hist, stride, sections); });
 }
 
 }  // namespace ondrava::eq

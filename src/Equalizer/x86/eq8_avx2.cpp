@@ -26,7 +26,7 @@
 
 #include <cstring>
 
-#include "eq8_biquad.h"
+#include "eq8_forms.h"
 #include "forms_util.h"
 
 namespace ondrava::eq {
@@ -279,7 +279,7 @@ struct Wavefront {
         h1[r] = xh[r];
         p1[r] = p;
       }
-      _mm256_store_si256(reinterpret_cast<__m256i *>(made + k), x1_state[kOutReg]);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(made[k]), x1_state[kOutReg]);
     }
     // Some |A| above the limit (unsigned, so that |INT32_MIN| counts): the
     // largest and the limit differ in their maximum.
@@ -287,8 +287,8 @@ struct Wavefront {
     const __m256i beyond = _mm256_xor_si256(_mm256_max_epu32(largest, limit), limit);
     if (!_mm256_testz_si256(beyond, beyond)) return false;
     for (int k = 0; k < kBlockSteps; ++k) {
-      output[2 * k] = made[k].w[2 * kOutLane + 1];
-      output[2 * k + 1] = made[k].w[2 * kOutLane + 9];
+      output[2 * k] = made[k][2 * kOutLane + 1];
+      output[2 * k + 1] = made[k][2 * kOutLane + 9];
     }
     for (size_t r = 0; r < kRegs; ++r) {
       s[r].y1 = _mm256_srai_epi32(x1_state[r], 16);
@@ -300,15 +300,12 @@ struct Wavefront {
     return true;
   }
 
-  // The output section's quick states of a block, read back for the outputs.
-  union Made {
-    __m256i v;
-    int16_t w[16];
-  };
-  Made made[kBlockSteps];
+  // The output section's quick states of a block, stored as registers and
+  // read back as their 16-bit halves for the outputs.
+  alignas(32) int16_t made[kBlockSteps][16];
 };
 
-alignas(32) int16_t zero_pairs[2 * kInputPairs];
+alignas(32) const int16_t zero_pairs[2 * kInputPairs] = {};
 
 template <int kSections>
 ONDRAVA_AVX2 void cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
@@ -362,23 +359,12 @@ ONDRAVA_AVX2 void biquad_cascade_avx2(int16_t *buf, int pairs,
                                       const sEqFilterCoefficients_fixed *coef,
                                       sEqBuffer_fixed *hist, int stride, int sections) {
   if (pairs <= 0 || sections < 1 || sections > kBands) return;
-  if (!cascade_apart(buf, pairs, coef, hist, stride, sections)) {
-    biquad_cascade_portable(buf, pairs, coef, hist, stride, sections);
-    return;
-  }
   // The equalizer runs eight sections, the single-section kernels one; other
   // counts, which no module runs, keep the portable form.
-  switch (sections) {
-    case 1:
-      cascade<1>(buf, pairs, coef, hist, stride);
-      break;
-    case kBands:
-      cascade<kBands>(buf, pairs, coef, hist, stride);
-      break;
-    default:
-      biquad_cascade_portable(buf, pairs, coef, hist, stride, sections);
-      break;
-  }
+  forms::fast_or_portable<1, kBands>(
+      cascade_apart(buf, pairs, coef, hist, stride, sections), sections,
+      [&]<int kSections>() { cascade<kSections>(buf, pairs, coef, hist, stride); },
+      [&] { biquad_cascade_portable(buf, pairs, coef, hist, stride, sections); });
 }
 
 }  // namespace ondrava::eq

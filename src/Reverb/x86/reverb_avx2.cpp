@@ -20,23 +20,18 @@
 
 #include "forms_util.h"
 #include "ondrava_fixed.h"
+#include "reverb_forms.h"
 #include "reverb_network.h"
 
 namespace ondrava::reverb {
 namespace {
 
-constexpr int kGroup = 16;      // pairs per vector step
-constexpr int kMaxChunk = 128;  // pairs per chunk at most
-constexpr int kPadded = kMaxChunk + kGroup;
+constexpr int kGroup = kFastGroup;     // pairs per vector step
+constexpr int kMaxChunk = kFastChunk;  // pairs per chunk at most
 
-// Per chunk: the lines' samples read (allpass_in, oldest), the all-pass
-// inputs from the low-passes, and the new samples (allpass_out, newest).
-alignas(32) int16_t allpass_in[kChannels][kPadded];
-alignas(32) int16_t oldest[kChannels][kPadded];
-alignas(32) int16_t lowpassed[kChannels][kPadded];
-alignas(32) int16_t allpass_out[kChannels][kPadded];
-alignas(32) int16_t newest[kChannels][kPadded];
-alignas(32) int16_t frame_copy[2 * kPadded];
+// Per chunk, in the caller's scratch (ChunkScratch): the lines' samples read
+// (allpass_in, oldest), the all-pass inputs from the low-passes, and the new
+// samples (allpass_out, newest).
 
 struct Line {
   int16_t *first;
@@ -126,17 +121,17 @@ ONDRAVA_AVX2 inline __m256i line_input(__m256i m, __m256i mono) {
 }
 
 template <LineFeed kFeed>
-ONDRAVA_AVX2 void vector_pass(int n, int16_t dry_weight, int16_t wet_weight) {
+ONDRAVA_AVX2 void vector_pass(ChunkScratch &c, int n, int16_t dry_weight, int16_t wet_weight) {
   const __m256i weights = _mm256_set1_epi32(
       static_cast<int32_t>(static_cast<uint16_t>(wet_weight) |
                            static_cast<uint32_t>(static_cast<uint16_t>(dry_weight)) << 16));
   const __m256i ones = _mm256_set1_epi16(1);
   for (int k = 0; k < n; k += kGroup) {
-    const __m256i y0 = allpass(allpass_in[0] + k, lowpassed[0] + k, allpass_out[0] + k);
-    const __m256i y1 = allpass(allpass_in[1] + k, lowpassed[1] + k, allpass_out[1] + k);
-    const __m256i y2 = allpass(allpass_in[2] + k, lowpassed[2] + k, allpass_out[2] + k);
+    const __m256i y0 = allpass(c.allpass_in[0] + k, c.lowpassed[0] + k, c.allpass_out[0] + k);
+    const __m256i y1 = allpass(c.allpass_in[1] + k, c.lowpassed[1] + k, c.allpass_out[1] + k);
+    const __m256i y2 = allpass(c.allpass_in[2] + k, c.lowpassed[2] + k, c.allpass_out[2] + k);
 
-    __m256i *pairs = reinterpret_cast<__m256i *>(frame_copy + 2 * k);
+    __m256i *pairs = reinterpret_cast<__m256i *>(c.frame_copy + 2 * k);
     const __m256i f0 = _mm256_load_si256(pairs);      // pairs k .. k + 7
     const __m256i f1 = _mm256_load_si256(pairs + 1);  // pairs k + 8 .. k + 15
     // mono = (L >> 1) + (R >> 1) per pair, back in pair order.
@@ -158,9 +153,9 @@ ONDRAVA_AVX2 void vector_pass(int n, int16_t dry_weight, int16_t wet_weight) {
     const __m256i m0 = matrix_row(y0, y1, y2);
     const __m256i m1 = matrix_row(y1, y0, y2);
     const __m256i m2 = matrix_row(y2, y0, y1);
-    _mm256_store_si256(reinterpret_cast<__m256i *>(newest[0] + k), line_input<kFeed>(m0, mono));
-    _mm256_store_si256(reinterpret_cast<__m256i *>(newest[1] + k), line_input<kFeed>(m1, mono));
-    _mm256_store_si256(reinterpret_cast<__m256i *>(newest[2] + k), line_input<kFeed>(m2, mono));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(c.newest[0] + k), line_input<kFeed>(m0, mono));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(c.newest[1] + k), line_input<kFeed>(m1, mono));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(c.newest[2] + k), line_input<kFeed>(m2, mono));
   }
 }
 
@@ -174,7 +169,7 @@ bool line_of(int16_t *first, int16_t *pos, const int16_t *last, Line &l) {
 }
 
 template <LineFeed kFeed>
-ONDRAVA_AVX2 bool run(int16_t *buf, int pairs, sRevbPara &net) {
+ONDRAVA_AVX2 bool run(int16_t *buf, int pairs, sRevbPara &net, ChunkScratch &c) {
   Line delay[kChannels], all[kChannels];
   int16_t *const dtop[kChannels] = {net.top_d0, net.top_d1, net.top_d2};
   int16_t *const atop[kChannels] = {net.top_a0, net.top_a1, net.top_a2};
@@ -215,25 +210,25 @@ ONDRAVA_AVX2 bool run(int16_t *buf, int pairs, sRevbPara &net) {
   for (int done = 0; done < pairs; done += chunk) {
     const int n = pairs - done < chunk ? pairs - done : chunk;
     for (int j = 0; j < kChannels; ++j) {
-      read_ring(allpass_in[j], all[j], n);
-      read_ring(oldest[j], delay[j], n);
+      read_ring(c.allpass_in[j], all[j], n);
+      read_ring(c.oldest[j], delay[j], n);
     }
     // The damping low-passes: each pair's all-pass input is the previous
     // pair's low-pass output.
     for (int k = 0; k < n; ++k) {
       for (int j = 0; j < kChannels; ++j) {
-        lowpassed[j][k] = lpf[j];
-        const int16_t v = lo16(oldest[j][k] + h[j]);
+        c.lowpassed[j][k] = lpf[j];
+        const int16_t v = lo16(c.oldest[j][k] + h[j]);
         lpf[j] = lo16(mul_16x16(net.revb[j].a, v) >> 11);
         h[j] = lo16(mul_16x16(net.revb[j].b, v) >> 15);
       }
     }
-    std::memcpy(frame_copy, buf + 2 * done, sizeof *buf * 2 * static_cast<size_t>(n));
-    vector_pass<kFeed>(n, net.d, net.r);
-    std::memcpy(buf + 2 * done, frame_copy, sizeof *buf * 2 * static_cast<size_t>(n));
+    std::memcpy(c.frame_copy, buf + 2 * done, sizeof *buf * 2 * static_cast<size_t>(n));
+    vector_pass<kFeed>(c, n, net.d, net.r);
+    std::memcpy(buf + 2 * done, c.frame_copy, sizeof *buf * 2 * static_cast<size_t>(n));
     for (int j = 0; j < kChannels; ++j) {
-      write_ring(all[j], allpass_out[j], n);
-      write_ring(delay[j], newest[j], n);
+      write_ring(all[j], c.allpass_out[j], n);
+      write_ring(delay[j], c.newest[j], n);
     }
   }
   for (int j = 0; j < kChannels; ++j) {
@@ -247,10 +242,12 @@ ONDRAVA_AVX2 bool run(int16_t *buf, int pairs, sRevbPara &net) {
 
 }  // namespace
 
-ONDRAVA_AVX2 void late_reverb_avx2(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed) {
-  const bool done = feed == LineFeed::kSaturated ? run<LineFeed::kSaturated>(buf, pairs, *net)
-                                                 : run<LineFeed::kPlainSum>(buf, pairs, *net);
-  if (!done) late_reverb_portable(buf, pairs, net, feed);
+ONDRAVA_AVX2 void late_reverb_avx2(int16_t *buf, int pairs, sRevbPara *net, LineFeed feed,
+                                   Scratch &scratch) {
+  const bool done = feed == LineFeed::kSaturated
+                        ? run<LineFeed::kSaturated>(buf, pairs, *net, scratch.chunk)
+                        : run<LineFeed::kPlainSum>(buf, pairs, *net, scratch.chunk);
+  if (!done) late_reverb_portable(buf, pairs, net, feed, scratch);
 }
 
 }  // namespace ondrava::reverb

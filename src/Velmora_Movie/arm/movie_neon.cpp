@@ -21,6 +21,7 @@ constexpr int kChunk = 256;
 constexpr int kBlock = 8;
 constexpr int kWindow = kChunk + kBlock + kFrontTaps;
 
+// Work memory, the movie mode's own: no other module runs these filters.
 alignas(16) int16_t sums[kWindow];
 alignas(16) int16_t diffs[kWindow];
 alignas(16) int16_t mono_values[kWindow];

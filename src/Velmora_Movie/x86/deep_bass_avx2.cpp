@@ -25,6 +25,7 @@
 
 #include "deep_bass_steps.h"
 #include "forms_util.h"
+#include "movie_forms.h"
 #include "movie_state.h"
 #include "ondrava_fixed.h"
 
@@ -207,8 +208,8 @@ bool same_filters(const Filters &k, const sBassEnhancementPara_fixed &p) {
 
 }  // namespace
 
-ONDRAVA_AVX2 bool deep_bass_avx2(const int16_t *inframe, int16_t gain,
-                                 const sBassEnhancementPara_fixed &p, int32_t pairs) {
+ONDRAVA_AVX2 bool deep_bass_quick(const int16_t *inframe, int16_t gain,
+                                  const sBassEnhancementPara_fixed &p, int32_t pairs) {
   // Both resonators run on the same values, so their input histories are the
   // same (from the third value on; the path starts with both clear).
   const int16_t *m1 = p.bpf1Mem, *m2 = p.bpf2Mem;
@@ -244,6 +245,11 @@ ONDRAVA_AVX2 bool deep_bass_avx2(const int16_t *inframe, int16_t gain,
   }
   gEnvLevel = lo16(st.env);
   return true;
+}
+
+void deep_bass_avx2(const int16_t *inframe, int16_t gain, const sBassEnhancementPara_fixed &p,
+                    int32_t pairs) {
+  if (!deep_bass_quick(inframe, gain, p, pairs)) deep_bass_portable(inframe, gain, p, pairs);
 }
 
 }  // namespace ondrava::movie

@@ -19,6 +19,7 @@
 namespace ondrava::movie {
 namespace {
 
+// Work memory, the movie mode's own: no other module runs these filters.
 forms::avx2::PairWindow front_window;
 
 using forms::avx2::sat_add;

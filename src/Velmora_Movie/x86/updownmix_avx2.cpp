@@ -7,13 +7,14 @@
 #include <cstdint>
 
 #include "forms_util.h"
+#include "movie_forms.h"
 #include "movie_state.h"
 #include "ondrava_fixed.h"
 
 namespace ondrava::movie {
 
-ONDRAVA_AVX2 void front_gain_and_merge_avx2(int16_t *out, int16_t *front, const int16_t *center,
-                                            const int16_t *rear, int32_t len, int16_t gain) {
+ONDRAVA_AVX2 void gain_and_merge_avx2(int16_t *out, int16_t *front, const int16_t *center,
+                                      const int16_t *rear, int32_t len, int16_t gain) {
   const int32_t pairs = len / 2;
   int32_t k = 0;
   const __m256i g = _mm256_set1_epi16(gain);

@@ -15,21 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fir_window.h"
 #include "forms_util.h"
 
 namespace ondrava::forms::avx2 {
-
-inline constexpr int kChunkPairs = 256;  // output pairs per chunk at most
-inline constexpr int kBlock = 32;        // output pairs that advance together
-inline constexpr int kMaxTaps = 128;
-inline constexpr int kPairEntries = kChunkPairs + kBlock + kMaxTaps;
-
-// One chunk's window as word pairs (entries past the window are zero). Each
-// user keeps its own.
-struct PairWindow {
-  alignas(32) int32_t a[kPairEntries];
-  alignas(32) int32_t b[kPairEntries];
-};
 
 // Lanes 0 .. n - 1 all ones (n from 0 to 8).
 ONDRAVA_AVX2 inline __m256i lanes_below(int n) {
