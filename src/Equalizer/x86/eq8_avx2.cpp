@@ -25,6 +25,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "eq8_forms.h"
 #include "forms_util.h"
@@ -233,16 +234,25 @@ struct Wavefront {
     }
   }
 
-  // kBlockSteps quick steps, every lane working, from the block's inputs;
-  // false, with the state untouched, where a sum went out of range or an
-  // error was outside 16 bits. The outputs go to `output`.
-  ONDRAVA_AVX2 bool quick_block(const int16_t *input, int16_t *output) {
+  // Quick steps t0 .. t0 + n - 1 (n at most kBlockSteps) from the block's
+  // inputs, the registers whose lanes all rest (`runs` false) left as they
+  // are; false, with the state untouched, where a sum went out of range or an
+  // error was outside 16 bits. The outputs of the steps past the delay go to
+  // the frame `buf`. With kEdge, some lanes have not started or have finished
+  // in the block: they are held, their sums do not count, and what they made
+  // is passed on as the exact steps pass it on (the last value again).
+  template <bool kEdge, int kSteps = 0>
+  ONDRAVA_AVX2 bool quick_block(int t0, int n_steps, const int16_t *input, int16_t *buf, int pairs,
+                                const bool (&runs)[kRegs]) {
+    // (A whole block of the middle has its length fixed, for the compiler.)
+    const int n = kSteps != 0 ? kSteps : n_steps;
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i half = _mm256_set1_epi32(32768);
     // Per register: X1, X2 the quick states X of the last two steps (their
     // high halves are y(n-1), y(n-2)); H1 the last input in the high half;
-    // P1 the word pair (x(n-1), x(n-2)).
-    __m256i x1_state[kRegs], x2_state[kRegs], h1[kRegs], p1[kRegs];
+    // P1 the word pair (x(n-1), x(n-2)); M2 what the lanes made two steps
+    // ago, in the high half (X2 itself where no lane is held).
+    __m256i x1_state[kRegs], x2_state[kRegs], h1[kRegs], p1[kRegs], m2[kRegs];
     for (size_t r = 0; r < kRegs; ++r) {
       const __m256i e_ok = _mm256_and_si256(_mm256_cmpgt_epi32(s[r].e, _mm256_set1_epi32(-32769)),
                                             _mm256_cmpgt_epi32(half, s[r].e));
@@ -252,32 +262,52 @@ struct Wavefront {
       x2_state[r] = _mm256_slli_epi32(s[r].y2, 16);
       h1[r] = _mm256_slli_epi32(s[r].x1, 16);
       p1[r] = word_pair(s[r].x1, s[r].x2);
+      m2[r] = _mm256_slli_epi32(made2[r], 16);
     }
     __m256i largest = _mm256_setzero_si256();  // the largest |A|, unsigned
     const __m256i in_shift = _mm256_setr_epi32(16, 16, 16, 16, 0, 0, 0, 0);
-    for (int k = 0; k < kBlockSteps; ++k) {
+    for (int k = 0; k < n; ++k) {
       // The inputs in the high halves: the frame's samples for section 0,
-      // for the others the previous lane's y(n-2).
+      // for the others the previous lane's output of two steps ago.
       int32_t w;
       std::memcpy(&w, input + 2 * k, sizeof w);
       const __m256i in = _mm256_sllv_epi32(_mm256_set1_epi32(w), in_shift);
+      const __m256i *made_before = kEdge ? m2 : x2_state;
       __m256i xh[kRegs];
-      xh[0] = _mm256_alignr_epi8(x2_state[0], in, 12);
-      if constexpr (kRegs > 1) xh[1] = _mm256_alignr_epi8(x2_state[1], x2_state[0], 12);
+      xh[0] = _mm256_alignr_epi8(made_before[0], in, 12);
+      if constexpr (kRegs > 1) xh[1] = _mm256_alignr_epi8(made_before[1], made_before[0], 12);
       for (size_t r = 0; r < kRegs; ++r) {
+        if (kEdge && !runs[r]) {
+          m2[r] = x1_state[r];
+          continue;
+        }
         const __m256i xs = _mm256_srli_epi32(xh[r], 16);
         const __m256i p = _mm256_blend_epi16(xs, h1[r], 0xAA);        // x(n), x(n-1)
         const __m256i g = _mm256_blend_epi16(xs, x2_state[r], 0xAA);  // x(n), y(n-2)
         const __m256i sum = _mm256_add_epi32(
             _mm256_add_epi32(_mm256_madd_epi16(p1[r], c[r].b1b2), _mm256_madd_epi16(g, c[r].b0a2)),
             _mm256_madd_epi16(x1_state[r], c[r].a1hi));
-        largest = _mm256_max_epu32(largest, _mm256_abs_epi32(sum));
         const __m256i next =
             _mm256_add_epi32(_mm256_and_si256(x1_state[r], low), _mm256_slli_epi32(sum, 2));
-        x2_state[r] = x1_state[r];
-        x1_state[r] = next;
-        h1[r] = xh[r];
-        p1[r] = p;
+        if constexpr (kEdge) {
+          const __m256i lane_n =
+              _mm256_sub_epi32(_mm256_set1_epi32(t0 + k), _mm256_add_epi32(section[r], section[r]));
+          const __m256i held =
+              _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), lane_n),
+                              _mm256_cmpgt_epi32(lane_n, _mm256_set1_epi32(pairs - 1)));
+          largest = _mm256_max_epu32(largest, _mm256_andnot_si256(held, _mm256_abs_epi32(sum)));
+          m2[r] = x1_state[r];
+          x2_state[r] = _mm256_blendv_epi8(x1_state[r], x2_state[r], held);
+          x1_state[r] = _mm256_blendv_epi8(next, x1_state[r], held);
+          h1[r] = _mm256_blendv_epi8(xh[r], h1[r], held);
+          p1[r] = _mm256_blendv_epi8(p, p1[r], held);
+        } else {
+          largest = _mm256_max_epu32(largest, _mm256_abs_epi32(sum));
+          x2_state[r] = x1_state[r];
+          x1_state[r] = next;
+          h1[r] = xh[r];
+          p1[r] = p;
+        }
       }
       _mm256_store_si256(reinterpret_cast<__m256i *>(made[k]), x1_state[kOutReg]);
     }
@@ -286,9 +316,11 @@ struct Wavefront {
     const __m256i limit = _mm256_set1_epi32(kQuickLimit);
     const __m256i beyond = _mm256_xor_si256(_mm256_max_epu32(largest, limit), limit);
     if (!_mm256_testz_si256(beyond, beyond)) return false;
-    for (int k = 0; k < kBlockSteps; ++k) {
-      output[2 * k] = made[k][2 * kOutLane + 1];
-      output[2 * k + 1] = made[k][2 * kOutLane + 9];
+    for (int k = 0; k < n; ++k) {
+      const int at = t0 + k - kDelay;
+      if (kEdge && at < 0) continue;
+      buf[2 * at] = made[k][2 * kOutLane + 1];
+      buf[2 * at + 1] = made[k][2 * kOutLane + 9];
     }
     for (size_t r = 0; r < kRegs; ++r) {
       s[r].y1 = _mm256_srai_epi32(x1_state[r], 16);
@@ -296,6 +328,8 @@ struct Wavefront {
       s[r].y2 = _mm256_srai_epi32(x2_state[r], 16);
       s[r].x1 = _mm256_srai_epi32(h1[r], 16);
       s[r].x2 = _mm256_srai_epi32(p1[r], 16);
+      made1[r] = s[r].y1;
+      made2[r] = kEdge ? _mm256_srai_epi32(m2[r], 16) : s[r].y2;
     }
     return true;
   }
@@ -304,8 +338,6 @@ struct Wavefront {
   // read back as their 16-bit halves for the outputs.
   alignas(32) int16_t made[kBlockSteps][16];
 };
-
-alignas(32) const int16_t zero_pairs[2 * kInputPairs] = {};
 
 template <int kSections>
 ONDRAVA_AVX2 void cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
@@ -320,34 +352,50 @@ ONDRAVA_AVX2 void cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_f
   const int steps = pairs + W::kDelay;
   alignas(32) int16_t input[2 * kInputPairs];
   int16_t discard[2];
-  const auto input_at = [&](int t) -> const int16_t * {
-    return t < pairs ? buf + 2 * t : zero_pairs;
-  };
   const auto output_at = [&](int t) -> int16_t * {
     return t >= W::kDelay ? buf + 2 * (t - W::kDelay) : discard;
   };
-  int t = 0;
-  w.outputs_from_states();
-  for (; t < W::kDelay && t < steps; ++t) {
-    w.exact(t, input_at(t), pairs, true);
-    w.put_output(output_at(t), w.made1[W::kOutReg]);
+  // Blocks of quick steps, split where a register's lanes start or have all
+  // finished and where the edges begin and end: the first lane of register
+  // r starts at step 8 r, its last finishes at pairs - 1 + 2 (last section).
+  int first[W::kRegs], last[W::kRegs];
+  for (size_t r = 0; r < W::kRegs; ++r) {
+    const int top =
+        4 * static_cast<int>(r) + 3 < kSections - 1 ? 4 * static_cast<int>(r) + 3 : kSections - 1;
+    first[r] = 8 * static_cast<int>(r);
+    last[r] = pairs - 1 + 2 * top;
   }
-  // Every lane working, and every input in the frame.
-  while (t + kBlockSteps <= pairs) {
-    std::memcpy(input, buf + 2 * t, sizeof input);
-    if (w.quick_block(input, buf + 2 * (t - W::kDelay))) {
-      w.outputs_from_states();
-    } else {
-      for (int k = 0; k < kBlockSteps; ++k) {
-        w.exact(t + k, input + 2 * k, pairs, false);
-        w.put_output(buf + 2 * (t + k - W::kDelay), w.made1[W::kOutReg]);
+  w.outputs_from_states();
+  for (int t = 0; t < steps;) {
+    int end = t + kBlockSteps < steps ? t + kBlockSteps : steps;
+    for (const int at : {W::kDelay, pairs}) {
+      if (at > t && at < end) end = at;
+    }
+    bool runs[W::kRegs];
+    for (size_t r = 0; r < W::kRegs; ++r) {
+      if (first[r] > t && first[r] < end) end = first[r];
+      if (last[r] + 1 > t && last[r] + 1 < end) end = last[r] + 1;
+    }
+    for (size_t r = 0; r < W::kRegs; ++r) runs[r] = t >= first[r] && t <= last[r];
+    const int n = end - t;
+    const bool edge = t < W::kDelay || end > pairs;
+    // The block's inputs, zeros past the frame (a block run again from its
+    // start reads them here, as the outputs may have overwritten the frame).
+    const int in_frame = pairs - t < n ? (pairs - t > 0 ? pairs - t : 0) : n;
+    std::memcpy(input, buf + 2 * t, 2 * sizeof *input * static_cast<size_t>(in_frame));
+    std::memset(input + 2 * in_frame, 0, 2 * sizeof *input * static_cast<size_t>(n - in_frame));
+    const bool quick =
+        edge ? w.template quick_block<true>(t, n, input, buf, pairs, runs)
+        : n == kBlockSteps
+            ? w.template quick_block<false, kBlockSteps>(t, n, input, buf, pairs, runs)
+            : w.template quick_block<false>(t, n, input, buf, pairs, runs);
+    if (!quick) {
+      for (int k = 0; k < n; ++k) {
+        w.exact(t + k, input + 2 * k, pairs, edge);
+        w.put_output(output_at(t + k), w.made1[W::kOutReg]);
       }
     }
-    t += kBlockSteps;
-  }
-  for (; t < steps; ++t) {
-    w.exact(t, input_at(t), pairs, true);
-    w.put_output(output_at(t), w.made1[W::kOutReg]);
+    t = end;
   }
   // Every lane is now held at the state after its last sample.
   w.store(hist, stride);
