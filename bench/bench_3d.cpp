@@ -49,7 +49,8 @@ BENCHMARK(BM_3DKernel128)->Apply(bench::both_forms);
 void BM_3DModuleFrame(benchmark::State &state) {
   const int pairs = bench::frame_pairs_after_setting(state);
   bench::Stream stream(pairs);
-  std::vector<int16_t> in(2 * static_cast<size_t>(pairs)), out(in.size());
+  bench::FrameBuffers frames(pairs);
+  const auto in = frames.in, out = frames.out;
   Ondrava3DInit();
   Ondrava3DConfigAll(0, 2 * pairs, in.data(), out.data(),
                      static_cast<int16_t>(bench::setting(state)), 1, 0);

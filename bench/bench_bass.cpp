@@ -42,7 +42,8 @@ BENCHMARK(BM_BassKernel)->DenseRange(0, 2)->ArgName("device");
 void BM_BassModuleFrame(benchmark::State &state) {
   const int pairs = bench::frame_pairs_after_setting(state);
   bench::Stream stream(pairs);
-  std::vector<int16_t> input(2 * static_cast<size_t>(pairs)), output(input.size());
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, output = frames.out;
   OndravaBEInit();
   OndravaBEConfigALL(input.data(), output.data(), 0, static_cast<int16_t>(2 * pairs), 1);
   OndravaBEDeviceModeConfig(static_cast<int16_t>(bench::setting(state)));

@@ -69,7 +69,8 @@ BENCHMARK(BM_ClarityFullForms)->Apply(bench::both_forms);
 void BM_ClarityFrame(benchmark::State &state) {
   const int pairs = bench::frame_pairs_after_setting(state);
   bench::Stream stream(pairs);
-  std::vector<int16_t> input(2 * static_cast<size_t>(pairs)), out(input.size());
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, out = frames.out;
   OndravaMC_Init();
   OndravaMC_Cfg_All(input.data(), out.data(), static_cast<int16_t>(2 * pairs),
                     static_cast<int16_t>(bench::setting(state)));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "bench_signal.h"
@@ -18,7 +19,8 @@ namespace {
 void BM_CompressorFrame(benchmark::State &state) {
   const int pairs = bench::frame_pairs(state);
   bench::Stream stream(pairs);
-  std::vector<int16_t> frame(2 * static_cast<size_t>(pairs));
+  bench::FrameBuffers frames(pairs);
+  const auto frame = frames.in;
   CompMemStruct comp;
   OndravaCompInit(&comp);
   OndravaCompConfigALL(&comp, frame.data(), 2 * pairs, 0, 6);
@@ -49,14 +51,23 @@ void BM_CompressorMoving(benchmark::State &state) {
       v = static_cast<int16_t>(v * scale / 16384);
     }
   }
-  std::vector<int16_t> frame(values);
+  bench::FrameBuffers frames(pairs);
+  const auto frame = frames.in;
   CompMemStruct comp;
   OndravaCompInit(&comp);
   OndravaCompConfigALL(&comp, frame.data(), static_cast<int>(values), 0, 6);
+  // The input held half a page from the frame's place in the page (see
+  // bench::kPageValues).
+  std::vector<int16_t> held(input.size() + 2 * bench::kPageValues);
+  const auto skew =
+      (reinterpret_cast<uintptr_t>(held.data()) / sizeof(int16_t) + bench::kPageValues / 2) %
+      bench::kPageValues;
+  int16_t *source = held.data() + (bench::kPageValues - skew);
+  std::copy(input.begin(), input.end(), source);
   size_t at = 0;
   for (auto _ : state) {
     if (at + values > input.size()) at = 0;
-    std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(at), values, frame.begin());
+    std::copy_n(source + at, values, frame.begin());
     at += values;
     OndravaCompExe(&comp);
     benchmark::DoNotOptimize(frame.data());

@@ -16,7 +16,8 @@ namespace {
 template <class Exe>
 void run_frames(benchmark::State &state, int pairs, Exe exe) {
   bench::Stream stream(pairs);
-  std::vector<int16_t> input(2 * static_cast<size_t>(pairs)), output(input.size());
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, output = frames.out;
   const auto n = static_cast<int16_t>(pairs);
   for (auto _ : state) {
     stream.next(input.data());

@@ -15,7 +15,8 @@ namespace {
 void BM_EqualizerFrame(benchmark::State &state) {
   const int pairs = bench::frame_pairs(state);
   bench::Stream stream(pairs);
-  std::vector<int16_t> in(2 * static_cast<size_t>(pairs)), out(in.size());
+  bench::FrameBuffers frames(pairs);
+  const auto in = frames.in, out = frames.out;
   static EQMemStruct eq;
   OndravaMp3EQInit(&eq);
   // Preset 6 on output path 1 sets every band to a gain other than 0 dB.
@@ -36,7 +37,8 @@ void BM_BiquadCascade(benchmark::State &state) {
   const bench::Form form(state);
   const int pairs = bench::frame_pairs_after_setting(state);
   bench::Stream stream(pairs);
-  std::vector<int16_t> frame(2 * static_cast<size_t>(pairs));
+  bench::FrameBuffers frames(pairs);
+  const auto frame = frames.in;
   sEqBuffer_fixed hist[2][8] = {};
   sEqFilterCoefficients_fixed coef[8];
   static const int kGains[8] = {5, 4, 3, 1, -1, 2, 4, 5};

@@ -15,7 +15,8 @@ namespace {
 void BM_ExtFrame(benchmark::State &state) {
   const int pairs = bench::frame_pairs(state);
   bench::Stream stream(pairs);
-  std::vector<int16_t> input(2 * static_cast<size_t>(pairs)), output(input.size());
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, output = frames.out;
   OndravaExtInit();
   OndravaExtConfigAll(input.data(), output.data(), 0, 2 * pairs, 1, 1);
   for (auto _ : state) {

@@ -25,7 +25,8 @@ void BM_MovieModuleFrame(benchmark::State &state) {
     return;
   }
   bench::Stream stream(pairs);
-  std::vector<int16_t> in(2 * static_cast<size_t>(pairs)), out(in.size());
+  bench::FrameBuffers frames(pairs);
+  const auto in = frames.in, out = frames.out;
   OndravaVLMVInit();
   OndravaVLMVConfigAll(in.data(), out.data(), 0, static_cast<int16_t>(2 * pairs), 1, output_mode);
   for (auto _ : state) {

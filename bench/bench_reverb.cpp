@@ -30,7 +30,8 @@ BENCHMARK(BM_LateReverb)->Apply(bench::both_forms);
 void BM_ReverbFrame(benchmark::State &state) {
   const int pairs = bench::frame_pairs(state);
   bench::Stream stream(pairs);
-  std::vector<int16_t> input(2 * static_cast<size_t>(pairs)), output(input.size());
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, output = frames.out;
   OndravaREVERBInit();
   OndravaREVERBConfigAll(input.data(), output.data(), 0, 2 * pairs, 3);
   for (auto _ : state) {

@@ -1,7 +1,7 @@
 // Shared input and reporting of the benchmarks: a deterministic music-like
-// stereo signal, a stream of it cut into frames, throughput counted in stereo
-// sample pairs per second, and the frame benchmarks that main() registers at
-// the frame lengths asked for.
+// stereo signal, a stream of it cut into frames, the frames' buffers,
+// throughput counted in stereo sample pairs per second, and the frame
+// benchmarks that main() registers at the frame lengths asked for.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "forms.h"
@@ -103,24 +104,77 @@ inline int frame_pairs_after_setting(const benchmark::State &state) {
   return static_cast<int>(state.range(1));
 }
 
+// Addresses that agree in their low 12 bits (the same place in a 4 KiB page)
+// look alike to the processor's check of a load against the stores before
+// it: a load from one waits on a store to the other as if it read it. Two
+// buffers a host allocates one after the other often lie so, and a frame
+// benchmark would then measure where the allocator put them rather than the
+// effect (the compressor's 1024-pair frame took 2.3 us instead of 1.0 from
+// such a copy of its input). The frame benchmarks' buffers are therefore
+// placed each half a page from the next.
+inline constexpr size_t kPageValues = 4096 / sizeof(int16_t);
+
 // The music signal as a stream, handed out one frame at a time: every frame
 // length processes the same audio, and no frame repeats the one before it.
+// The signal is held twice, half a page apart, and each frame is copied from
+// the copy whose place in the page is farther from the destination's.
 class Stream {
  public:
-  explicit Stream(int pairs) : pairs_(pairs), signal_(music(2 * kStreamPairs)) {}
+  explicit Stream(int pairs) : pairs_(pairs), storage_(2 * (2 * kStreamPairs) + 2 * kPageValues) {
+    const std::vector<int16_t> signal = music(2 * kStreamPairs);
+    const auto skew =
+        (reinterpret_cast<uintptr_t>(storage_.data()) / sizeof(int16_t)) % kPageValues;
+    copies_[0] = storage_.data() + (kPageValues - skew);
+    copies_[1] = copies_[0] + 2 * kStreamPairs + kPageValues / 2;
+    for (int16_t *c : copies_) std::copy(signal.begin(), signal.end(), c);
+  }
 
   // Copies the next frame (2 * pairs values) to `to`.
   void next(int16_t *to) {
     if (at_ + pairs_ > kStreamPairs) at_ = 0;
-    std::copy_n(signal_.begin() + 2 * static_cast<std::ptrdiff_t>(at_), 2 * pairs_, to);
+    const int16_t *from = copies_[0] + 2 * static_cast<std::ptrdiff_t>(at_);
+    if (!apart(from, to)) from = copies_[1] + 2 * static_cast<std::ptrdiff_t>(at_);
+    std::copy_n(from, 2 * pairs_, to);
     at_ += pairs_;
   }
 
  private:
+  // True when the two lie at least a quarter of a page apart within it.
+  static bool apart(const int16_t *a, const int16_t *b) {
+    const uintptr_t d = (reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b)) % 4096;
+    return d >= 1024 && d <= 3072;
+  }
+
   static constexpr int kStreamPairs = 32768;
   int pairs_;
   int at_ = 0;
-  std::vector<int16_t> signal_;
+  std::vector<int16_t> storage_;
+  int16_t *copies_[2];
+};
+
+// A frame benchmark's input and output buffers of 2 * pairs values each, the
+// output starting half a page after a page boundary past the input's end.
+class FrameBuffers {
+ public:
+  explicit FrameBuffers(int pairs)
+      : values_(2 * static_cast<size_t>(pairs)),
+        stride_((values_ + kPageValues - 1) / kPageValues * kPageValues + kPageValues / 2),
+        storage_(kPageValues + stride_ + values_) {
+    const auto skew =
+        (reinterpret_cast<uintptr_t>(storage_.data()) / sizeof(int16_t)) % kPageValues;
+    int16_t *base = storage_.data() + (kPageValues - skew) % kPageValues;
+    in = {base, values_};
+    out = {base + stride_, values_};
+  }
+  FrameBuffers(const FrameBuffers &) = delete;
+  FrameBuffers &operator=(const FrameBuffers &) = delete;
+
+ private:
+  size_t values_, stride_;
+  std::vector<int16_t> storage_;
+
+ public:
+  std::span<int16_t> in, out;
 };
 
 }  // namespace bench
