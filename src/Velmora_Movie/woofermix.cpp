@@ -83,7 +83,13 @@ bool stages_apart(const int16_t *frame, const sBassEnhancementPara_fixed &p, int
       2 * pair_bytes, pair_bytes, 4 * sizeof(int16_t), 4 * sizeof(int16_t),   sizeof(int32_t),
       pair_bytes,     pair_bytes, pair_bytes,          sizeof gRoundingError, sizeof gEnvLevel};
   constexpr int kCount = static_cast<int>(sizeof bytes / sizeof bytes[0]);
-  for (int i = 0; i < kCount; ++i) {
+  // A record that setWooferPara filled points at the path's own buffers and
+  // states: distinct objects, each as large as a frame that deep_bass_ready
+  // accepts uses of it, so only the frame can meet one of them (45 pairs to
+  // compare were a twentieth of a 64-pair frame).
+  const bool own = p.bassSignal == gWooferBuff && p.bpf1Mem == bpfbuff1 &&
+                   p.bpf2Mem == bpfbuff2 && p.lpfMem1 == &lpfBuff1;
+  for (int i = 0; i < (own ? 1 : kCount); ++i) {
     for (int j = i + 1; j < kCount; ++j) {
       if (!forms::disjoint(at[i], bytes[i], at[j], bytes[j])) return false;
     }
