@@ -24,6 +24,7 @@
 // the exact step with those lanes held.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -125,6 +126,16 @@ ONDRAVA_AVX2 inline __m256i frame_input(const int16_t *pair) {
   return _mm256_srai_epi32(_mm256_sllv_epi32(b, _mm256_setr_epi32(16, 16, 16, 16, 0, 0, 0, 0)), 16);
 }
 
+// Four 32-bit values in each 128-bit half, and eight values.
+ONDRAVA_AVX2 inline __m256i both_halves(int32_t a, int32_t b, int32_t c, int32_t d) {
+  return _mm256_broadcastsi128_si256(_mm_setr_epi32(a, b, c, d));
+}
+
+ONDRAVA_AVX2 inline __m256i lanes8(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
+                                   int32_t g, int32_t h) {
+  return _mm256_setr_epi32(a, b, c, d, e, f, g, h);
+}
+
 template <int kSections>
 struct Wavefront {
   static constexpr size_t kRegs = (kSections + 3) / 4;
@@ -137,56 +148,78 @@ struct Wavefront {
   Lanes s[kRegs];
   __m256i section[kRegs];  // each lane's section index
 
+  // The lanes' coefficients and states from the records, straight into the
+  // registers: each record's adjacent 16-bit fields read as one 32-bit word,
+  // the left and right halves' coefficients one 128-bit half broadcast. (Lane
+  // by lane through arrays in memory this took 50 ns, a tenth of a 64-pair
+  // frame.) Lanes past the last section are zero.
   ONDRAVA_AVX2 void load(const sEqFilterCoefficients_fixed *coef, const sEqBuffer_fixed *hist,
                          int stride) {
+    const auto word = [](const void *p) {
+      int32_t w;
+      std::memcpy(&w, p, sizeof w);
+      return w;
+    };
     for (size_t r = 0; r < kRegs; ++r) {
-      alignas(32) int32_t b0b1[kLanes], b2a2[kLanes], a1[kLanes], b1b2[kLanes], b0a2[kLanes],
-          a1hi[kLanes];
-      alignas(32) int32_t x1[kLanes], x2[kLanes], y1[kLanes], y2[kLanes], e[kLanes], sec[kLanes];
-      for (int j = 0; j < kLanes; ++j) {
-        const int sc = 4 * static_cast<int>(r) + (j & 3);
-        sec[j] = sc;
-        if (sc >= kSections) {
-          b0b1[j] = b2a2[j] = a1[j] = b1b2[j] = b0a2[j] = a1hi[j] = 0;
-          x1[j] = x2[j] = y1[j] = y2[j] = e[j] = 0;
-          continue;
-        }
-        const sEqFilterCoefficients_fixed &k = coef[sc];
-        const sEqBuffer_fixed &h = hist[(j < 4 ? 0 : stride) + sc];
-        b0b1[j] = static_cast<int32_t>(k.b0 | static_cast<uint32_t>(k.b1) << 16);
-        b2a2[j] = static_cast<int32_t>(k.b2 | static_cast<uint32_t>(k.a2) << 16);
-        a1[j] = k.a1;
-        b1b2[j] = static_cast<int32_t>(k.b1 | static_cast<uint32_t>(k.b2) << 16);
-        b0a2[j] = static_cast<int32_t>(k.b0 | static_cast<uint32_t>(k.a2) << 16);
-        a1hi[j] = static_cast<int32_t>(static_cast<uint32_t>(k.a1) << 16);
-        x1[j] = h.x[0];
-        x2[j] = h.x[1];
-        y1[j] = h.y_hi[0];
-        y2[j] = h.y_hi[1];
-        e[j] = h.roundErr;
-      }
-      c[r] = {load8(b0b1), load8(b2a2), load8(a1), load8(b1b2), load8(b0a2), load8(a1hi)};
-      s[r] = {load8(x1), load8(x2), load8(y1), load8(y2), load8(e)};
-      section[r] = load8(sec);
+      const int s0 = 4 * static_cast<int>(r);
+      // (b0, b1), (b2, a1) and (a1, a2) of lane j (j < 4), and a lane's
+      // (x(n-1), x(n-2)), (y(n-1), y(n-2)) and error.
+      const auto coef_word = [&](int j, size_t offset) {
+        return s0 + j < kSections ? word(reinterpret_cast<const char *>(&coef[s0 + j]) + offset)
+                                  : 0;
+      };
+      const auto state = [&](int j, size_t offset) {
+        const int sc = s0 + (j & 3);
+        return sc < kSections
+                   ? word(reinterpret_cast<const char *>(&hist[(j < 4 ? 0 : stride) + sc]) + offset)
+                   : 0;
+      };
+      constexpr size_t kB0 = offsetof(sEqFilterCoefficients_fixed, b0);
+      constexpr size_t kB2 = offsetof(sEqFilterCoefficients_fixed, b2);
+      constexpr size_t kA1 = offsetof(sEqFilterCoefficients_fixed, a1);
+      const __m256i w01 =
+          both_halves(coef_word(0, kB0), coef_word(1, kB0), coef_word(2, kB0), coef_word(3, kB0));
+      const __m256i w23 =
+          both_halves(coef_word(0, kB2), coef_word(1, kB2), coef_word(2, kB2), coef_word(3, kB2));
+      const __m256i w34 =
+          both_halves(coef_word(0, kA1), coef_word(1, kA1), coef_word(2, kA1), coef_word(3, kA1));
+      const __m256i a2hi = _mm256_andnot_si256(_mm256_set1_epi32(0xFFFF), w34);
+      c[r] = {w01,
+              _mm256_blend_epi16(w23, a2hi, 0xAA),
+              _mm256_srli_epi32(w23, 16),
+              _mm256_or_si256(_mm256_srli_epi32(w01, 16), _mm256_slli_epi32(w23, 16)),
+              _mm256_blend_epi16(w01, a2hi, 0xAA),
+              _mm256_slli_epi32(w34, 16)};
+      constexpr size_t kX = offsetof(sEqBuffer_fixed, x);
+      constexpr size_t kY = offsetof(sEqBuffer_fixed, y_hi);
+      constexpr size_t kE = offsetof(sEqBuffer_fixed, roundErr);
+      const __m256i xs = lanes8(state(0, kX), state(1, kX), state(2, kX), state(3, kX),
+                                state(4, kX), state(5, kX), state(6, kX), state(7, kX));
+      const __m256i ys = lanes8(state(0, kY), state(1, kY), state(2, kY), state(3, kY),
+                                state(4, kY), state(5, kY), state(6, kY), state(7, kY));
+      const __m256i es = lanes8(state(0, kE), state(1, kE), state(2, kE), state(3, kE),
+                                state(4, kE), state(5, kE), state(6, kE), state(7, kE));
+      s[r] = {_mm256_srai_epi32(_mm256_slli_epi32(xs, 16), 16), _mm256_srai_epi32(xs, 16),
+              _mm256_srai_epi32(_mm256_slli_epi32(ys, 16), 16), _mm256_srai_epi32(ys, 16), es};
+      section[r] = _mm256_setr_epi32(s0, s0 + 1, s0 + 2, s0 + 3, s0, s0 + 1, s0 + 2, s0 + 3);
     }
   }
 
+  // The lanes' states back into the records, each pair of 16-bit fields as
+  // one word.
   ONDRAVA_AVX2 void store(sEqBuffer_fixed *hist, int stride) const {
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     for (size_t r = 0; r < kRegs; ++r) {
-      alignas(32) int32_t x1[kLanes], x2[kLanes], y1[kLanes], y2[kLanes], e[kLanes];
-      store8(x1, s[r].x1);
-      store8(x2, s[r].x2);
-      store8(y1, s[r].y1);
-      store8(y2, s[r].y2);
+      alignas(32) int32_t xs[kLanes], ys[kLanes], e[kLanes];
+      store8(xs, _mm256_or_si256(_mm256_and_si256(s[r].x1, low), _mm256_slli_epi32(s[r].x2, 16)));
+      store8(ys, _mm256_or_si256(_mm256_and_si256(s[r].y1, low), _mm256_slli_epi32(s[r].y2, 16)));
       store8(e, s[r].e);
       for (int j = 0; j < kLanes; ++j) {
         const int sc = 4 * static_cast<int>(r) + (j & 3);
         if (sc >= kSections) continue;
         sEqBuffer_fixed &h = hist[(j < 4 ? 0 : stride) + sc];
-        h.x[0] = static_cast<int16_t>(x1[j]);
-        h.x[1] = static_cast<int16_t>(x2[j]);
-        h.y_hi[0] = static_cast<int16_t>(y1[j]);
-        h.y_hi[1] = static_cast<int16_t>(y2[j]);
+        std::memcpy(h.x, &xs[j], sizeof xs[j]);
+        std::memcpy(h.y_hi, &ys[j], sizeof ys[j]);
         h.roundErr = e[j];
       }
     }
