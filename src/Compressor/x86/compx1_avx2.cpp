@@ -18,6 +18,7 @@
 #include "compx1_forms.h"
 #include "compx1_step.h"
 #include "forms_util.h"
+#include "ondrava_fixed.h"
 
 namespace ondrava::comp {
 namespace {
@@ -99,11 +100,11 @@ ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done,
     for (int r = 0; r < 2; ++r) {
       m[r] = magnitudes16(buf + 2 * (done + 16 * r));
       m_less[r] = _mm256_sub_epi16(m[r], one);
-      before[r] = _mm256_set1_epi16(static_cast<int16_t>(e));
+      before[r] = _mm256_set1_epi16(narrow_16(e));
     }
     bool settled = false;
     for (int round = 0; round < kRounds && !settled; ++round) {
-      __m256i carry = _mm256_set1_epi16(static_cast<int16_t>(e));
+      __m256i carry = _mm256_set1_epi16(narrow_16(e));
       __m256i changed = _mm256_setzero_si256();
       for (int r = 0; r < 2; ++r) {
         const __m256i d = _mm256_sub_epi16(m[r], before[r]);
@@ -126,14 +127,14 @@ ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done,
       continue;
     }
     emax_lanes = _mm256_max_epi16(emax_lanes, _mm256_max_epi16(after[0], after[1]));
-    e = static_cast<int16_t>(_mm256_extract_epi16(after[1], 15));
+    e = wrap_16(_mm256_extract_epi16(after[1], 15));  // the lane read as signed
   }
   __m128i mx =
       _mm_max_epi16(_mm256_castsi256_si128(emax_lanes), _mm256_extracti128_si256(emax_lanes, 1));
   mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0x4E));
   mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0xB1));
   mx = _mm_max_epi16(mx, _mm_shufflelo_epi16(mx, 0xB1));
-  const int32_t lanes = static_cast<int16_t>(_mm_extract_epi16(mx, 0));
+  const int32_t lanes = wrap_16(_mm_extract_epi16(mx, 0));  // the lane read as signed
   return lanes > emax ? lanes : emax;
 }
 

@@ -186,7 +186,7 @@ ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p
   *mod_p = mod;
   *slop_p = slop;
   *n_p = n;
-  *pos_p = static_cast<int16_t>(w);
+  *pos_p = narrow_16(w);
 }
 
 // ---- The wah-wah's band-pass, both channels in one register ----
@@ -253,13 +253,13 @@ ONDRAVA_AVX2 bool wah_block(const int16_t *in, sEqBuffer_fixed *hist, const int1
   alignas(16) int32_t v[4];
   for (int ch = 0; ch < 2; ++ch) {
     _mm_store_si128(reinterpret_cast<__m128i *>(v), x1);
-    hist[ch].x[0] = static_cast<int16_t>(v[ch]);
+    hist[ch].x[0] = narrow_16(v[ch]);
     _mm_store_si128(reinterpret_cast<__m128i *>(v), x2);
-    hist[ch].x[1] = static_cast<int16_t>(v[ch]);
+    hist[ch].x[1] = narrow_16(v[ch]);
     _mm_store_si128(reinterpret_cast<__m128i *>(v), y2);
-    hist[ch].y_hi[1] = static_cast<int16_t>(v[ch]);
+    hist[ch].y_hi[1] = narrow_16(v[ch]);
     _mm_store_si128(reinterpret_cast<__m128i *>(v), big_x);
-    hist[ch].y_hi[0] = static_cast<int16_t>(v[ch] >> 16);
+    hist[ch].y_hi[0] = narrow_16(v[ch] >> 16);
     hist[ch].roundErr = v[ch] & 0xFFFF;
   }
   return true;

@@ -30,6 +30,7 @@
 
 #include "eq8_forms.h"
 #include "forms_util.h"
+#include "ondrava_fixed.h"
 
 namespace ondrava::eq {
 namespace {
@@ -227,8 +228,8 @@ struct Wavefront {
 
   // The output pair of this step (section kLast's new outputs).
   ONDRAVA_AVX2 void put_output(int16_t *pair, __m256i y) const {
-    pair[0] = static_cast<int16_t>(_mm256_extract_epi32(y, kOutLane));
-    pair[1] = static_cast<int16_t>(_mm256_extract_epi32(y, kOutLane + 4));
+    pair[0] = narrow_16(_mm256_extract_epi32(y, kOutLane));
+    pair[1] = narrow_16(_mm256_extract_epi32(y, kOutLane + 4));
   }
 
   // The outputs every lane made one and two steps ago, held or not: the

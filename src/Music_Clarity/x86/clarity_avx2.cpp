@@ -18,6 +18,7 @@
 #include "clarity_forms.h"
 #include "clarity_state.h"
 #include "forms_util.h"
+#include "ondrava_fixed.h"
 #include "x86/sat_avx2.h"
 
 namespace ondrava::clarity {
@@ -258,16 +259,16 @@ struct Wavefront {
     // lh made pair t - 2, hl pair t - 3, the boost pair t - 4.
     const auto stored = [&](int n) { return !kEdge || (n >= 0 && n < pairs); };
     if (stored(step_t - 2)) {
-      medium2[step_t - 2] = static_cast<int16_t>(_mm256_extract_epi32(ya, 3));
-      medium4[step_t - 2] = static_cast<int16_t>(_mm256_extract_epi32(ya, 7));
+      medium2[step_t - 2] = narrow_16(_mm256_extract_epi32(ya, 3));
+      medium4[step_t - 2] = narrow_16(_mm256_extract_epi32(ya, 7));
     }
     if (stored(step_t - 3)) {
-      medium1[step_t - 3] = static_cast<int16_t>(_mm256_extract_epi32(yb, 0));
-      medium3[step_t - 3] = static_cast<int16_t>(_mm256_extract_epi32(yb, 4));
+      medium1[step_t - 3] = narrow_16(_mm256_extract_epi32(yb, 0));
+      medium3[step_t - 3] = narrow_16(_mm256_extract_epi32(yb, 4));
     }
     if (stored(back)) {
-      const auto out_l = static_cast<int16_t>(_mm256_extract_epi32(yb, 1));
-      const auto out_r = static_cast<int16_t>(_mm256_extract_epi32(yb, 5));
+      const int16_t out_l = narrow_16(_mm256_extract_epi32(yb, 1));
+      const int16_t out_r = narrow_16(_mm256_extract_epi32(yb, 5));
       baseL[back] = out_l;
       baseR[back] = out_r;
       if (output != nullptr) {

@@ -82,7 +82,7 @@ ONDRAVA_AVX2 inline void pair(State &st, Block &b, int j, int16_t *lp, int16_t *
   st.e = t & 0xFFFF;
   const int32_t ya = y * kA;
   st.s = sat_add32(p2, ya + (ya < (1 << 30) ? ya : (1 << 30) - 1));
-  lp[j] = static_cast<int16_t>(y);
+  lp[j] = narrow_16(y);
 
   const uint32_t dx = u32(y - st.x2);
   st.x2 = st.x1;
@@ -102,8 +102,10 @@ ONDRAVA_AVX2 inline void pair(State &st, Block &b, int j, int16_t *lp, int16_t *
     st.outside |= u32(k.s1 + 32768) | u32(k.s2 + 32768);
     out[r] = k.s2;
   }
-  bp1[j] = static_cast<int16_t>(out[0]);
-  bp2[j] = static_cast<int16_t>(out[1]);
+  // (Outputs beyond 16 bits are noted in `outside`: such a frame is done
+  // again by the portable path, so what is stored here is overwritten.)
+  bp1[j] = wrap_16(out[0]);
+  bp2[j] = wrap_16(out[1]);
 
   // The envelope: one product, of |d| by the rise or fall factor, chosen
   // without a branch.

@@ -39,7 +39,7 @@ ONDRAVA_AVX2 void gain_and_merge_avx2(int16_t *out, int16_t *front, const int16_
                         _mm256_blend_epi16(left, right, 0xAA));
   }
   for (int32_t i = 2 * k; i < 2 * pairs; ++i) {
-    front[i] = static_cast<int16_t>(mul_16x16(front[i], gain) >> 15);
+    front[i] = wrap_16(mul_16x16(front[i], gain) >> 15);  // as the portable form
   }
   for (; k < pairs; ++k) {
     const int16_t c = center[k];
