@@ -373,6 +373,22 @@ struct Wavefront {
   alignas(32) int16_t made[kBlockSteps][16];
 };
 
+// The frame's pairs t .. t + in_frame - 1 into `input` (kInputPairs pairs),
+// zeros after them: masked loads of eight pairs at a time, where two calls of
+// the C runtime (a copy and a fill) cost more than a short block's steps.
+ONDRAVA_AVX2 inline void block_inputs(int16_t *input, const int16_t *buf, int t, int in_frame) {
+  static_assert(kInputPairs % 8 == 0);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int v = 0; v < kInputPairs; v += 8) {
+    __m256i pairs8 = _mm256_setzero_si256();
+    if (v < in_frame) {
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(in_frame - v), lane);
+      pairs8 = _mm256_maskload_epi32(reinterpret_cast<const int *>(buf + 2 * (t + v)), mask);
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i *>(input + 2 * v), pairs8);
+  }
+}
+
 template <int kSections>
 ONDRAVA_AVX2 void cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_fixed *coef,
                           sEqBuffer_fixed *hist, int stride) {
@@ -416,8 +432,7 @@ ONDRAVA_AVX2 void cascade(int16_t *buf, int pairs, const sEqFilterCoefficients_f
     // The block's inputs, zeros past the frame (a block run again from its
     // start reads them here, as the outputs may have overwritten the frame).
     const int in_frame = pairs - t < n ? (pairs - t > 0 ? pairs - t : 0) : n;
-    std::memcpy(input, buf + 2 * t, 2 * sizeof *input * static_cast<size_t>(in_frame));
-    std::memset(input + 2 * in_frame, 0, 2 * sizeof *input * static_cast<size_t>(n - in_frame));
+    block_inputs(input, buf, t, in_frame);
     const bool quick =
         edge ? w.template quick_block<true>(t, n, input, buf, pairs, runs)
         : n == kBlockSteps
