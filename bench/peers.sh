@@ -85,7 +85,9 @@ taskset -c "$core" build/bench/ondrava_bench --benchmark_min_time=0.3 --pairs=64
 python3 - "$work/times.json" "$work/bench.json" "$seconds" <<'EOF'
 import json, sys
 
-times = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+results = json.load(open(sys.argv[1]))["results"]
+times = {r["command"]: r["median"] for r in results}
+spread = {r["command"]: r["stddev"] or 0.0 for r in results}
 bench = {b["name"]: b for b in json.load(open(sys.argv[2]))["benchmarks"]}
 seconds = float(sys.argv[3])
 ghz = bench["BM_ClockChain"]["GHz"] if "BM_ClockChain" in bench else None
@@ -106,14 +108,18 @@ chains = {
     "movie, widening": 1,                     # no recursion: a 64-tap FIR
     "flanger": 1, "chorus": 1, "vibrato": 1,  # the LFO
     "tremolo": 1,                             # the LFO
-    "wahwah": 10,                             # the band-pass with its error
+    "wahwah": 6,                              # the band-pass: vpmaddwd and three adds
 }
 
 
 def realtime(name):
+    # An effect whose time differs from the tool's copy by less than twice
+    # the two runs' spread has no figure of its own here: "< noise".
     tool = "ondrava-fx" if name.startswith("ondrava") else name.split()[0]
-    own = times[name] - times["copy " + tool]
-    return f"{seconds / own:,.0f}x" if own > 0 else "-"
+    copy = "copy " + tool
+    own = times[name] - times[copy]
+    noise = 2 * (spread[name] ** 2 + spread[copy] ** 2) ** 0.5
+    return f"{seconds / own:,.0f}x" if own > noise else "< noise"
 
 
 def figures(names, pairs):
