@@ -47,19 +47,21 @@ BENCHMARK(BM_3DKernel128)->Apply(bench::both_forms);
 // Arg: requested mode; widening and the others on the earphone output,
 // speaker widening (mode 4) as chosen.
 void BM_3DModuleFrame(benchmark::State &state) {
-  const auto input = bench::music(bench::kFramePairs * 2);
-  std::vector<int16_t> out(input.size());
-  auto in = input;
+  const int pairs = bench::frame_pairs_after_setting(state);
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto in = frames.in, out = frames.out;
   Ondrava3DInit();
-  Ondrava3DConfigAll(0, bench::kFramePairs * 2, in.data(), out.data(),
-                     static_cast<int16_t>(state.range(0)), 1, 0);
+  Ondrava3DConfigAll(0, 2 * pairs, in.data(), out.data(),
+                     static_cast<int16_t>(bench::setting(state)), 1, 0);
   for (auto _ : state) {
+    stream.next(in.data());
     Ondrava3DExe();
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_3DModuleFrame)->DenseRange(0, 4)->ArgName("mode");
+ONDRAVA_FRAME_BENCHMARK(BM_3DModuleFrame, "mode", {0, 1, 2, 3, 4});
 
 }  // namespace

@@ -37,24 +37,25 @@ void BM_BassKernel(benchmark::State &state) {
 }
 BENCHMARK(BM_BassKernel)->DenseRange(0, 2)->ArgName("device");
 
-// Arg: device mode. The module halves the host's input in place, so each
-// iteration refills it first, as a host does.
+// Settings: the device mode (output mode 1 sets the mixed one's profile 1).
+// The module halves the host's input in place; each frame brings new input.
 void BM_BassModuleFrame(benchmark::State &state) {
-  const auto music = bench::music(bench::kFramePairs * 2);
-  auto input = music;
-  std::vector<int16_t> output(input.size());
+  const int pairs = bench::frame_pairs_after_setting(state);
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, output = frames.out;
   OndravaBEInit();
-  OndravaBEConfigALL(input.data(), output.data(), 0, bench::kFramePairs * 2, 1);
-  OndravaBEDeviceModeConfig(static_cast<int16_t>(state.range(0)));
+  OndravaBEConfigALL(input.data(), output.data(), 0, static_cast<int16_t>(2 * pairs), 1);
+  OndravaBEDeviceModeConfig(static_cast<int16_t>(bench::setting(state)));
   OndravaBECoeffConfig();
   for (auto _ : state) {
-    input = music;
+    stream.next(input.data());
     OndravaBEExe();
     benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_BassModuleFrame)->DenseRange(0, 2)->ArgName("device");
+ONDRAVA_FRAME_BENCHMARK(BM_BassModuleFrame, "device", {0, 1, 2});
 
 }  // namespace

@@ -67,17 +67,21 @@ BENCHMARK(BM_ClarityFullForms)->Apply(bench::both_forms);
 
 // Arg: the rate code, 1 (44100 Hz, full variant) or 0 (48000 Hz, light).
 void BM_ClarityFrame(benchmark::State &state) {
-  auto input = bench::music(kValues);
-  std::vector<int16_t> out(input.size());
+  const int pairs = bench::frame_pairs_after_setting(state);
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, out = frames.out;
   OndravaMC_Init();
-  OndravaMC_Cfg_All(input.data(), out.data(), kValues, static_cast<int16_t>(state.range(0)));
+  OndravaMC_Cfg_All(input.data(), out.data(), static_cast<int16_t>(2 * pairs),
+                    static_cast<int16_t>(bench::setting(state)));
   for (auto _ : state) {
+    stream.next(input.data());
     OndravaMC_Exe();
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_ClarityFrame)->Arg(1)->Arg(0)->ArgName("rate");
+ONDRAVA_FRAME_BENCHMARK(BM_ClarityFrame, "rate", {1, 0});
 
 }  // namespace

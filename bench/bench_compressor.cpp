@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "bench_signal.h"
@@ -14,52 +15,67 @@
 
 namespace {
 
+// The stream at one steady level: the gain comes to rest.
 void BM_CompressorFrame(benchmark::State &state) {
-  const auto input = bench::music(bench::kFramePairs * 2);
-  auto frame = input;
+  const int pairs = bench::frame_pairs(state);
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto frame = frames.in;
   CompMemStruct comp;
   OndravaCompInit(&comp);
-  OndravaCompConfigALL(&comp, frame.data(), bench::kFramePairs * 2, 0, 6);
+  OndravaCompConfigALL(&comp, frame.data(), 2 * pairs, 0, 6);
   for (auto _ : state) {
-    frame = input;
+    stream.next(frame.data());
     OndravaCompExe(&comp);
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_CompressorFrame);
+ONDRAVA_FRAME_BENCHMARK(BM_CompressorFrame);
 
-// Frames at a different level each, as in music with dynamics: the target
-// changes every frame and the gain keeps moving, so it never comes to rest
-// as it does in BM_CompressorFrame (one frame over and over).
+// The level changes every 1024 pairs, as in music with dynamics: the target
+// keeps changing and the gain keeps moving, so it never comes to rest as it
+// does at a steady level (BM_CompressorFrame).
 void BM_CompressorMoving(benchmark::State &state) {
-  constexpr int kFrames = 48;
-  constexpr size_t kValues = 2 * bench::kFramePairs;
-  auto input = bench::music(static_cast<int>(kValues) * kFrames);
-  for (int f = 0; f < kFrames; ++f) {
+  constexpr int kStretches = 48;
+  constexpr size_t kStretch = 2 * 1024;  // values at one level
+  const int pairs = bench::frame_pairs(state);
+  const size_t values = 2 * static_cast<size_t>(pairs);
+  auto input = bench::music(static_cast<int>(kStretch) * kStretches);
+  for (int f = 0; f < kStretches; ++f) {
     // Peaks from about -17 to -3 dBFS (the signal's own are at -8.4 dBFS).
     const int scale = 6000 + (f * 7919) % 26000;
-    for (size_t i = 0; i < kValues; ++i) {
-      int16_t &v = input[static_cast<size_t>(f) * kValues + i];
+    for (size_t i = 0; i < kStretch; ++i) {
+      int16_t &v = input[static_cast<size_t>(f) * kStretch + i];
       v = static_cast<int16_t>(v * scale / 16384);
     }
   }
-  std::vector<int16_t> frame(kValues);
+  bench::FrameBuffers frames(pairs);
+  const auto frame = frames.in;
   CompMemStruct comp;
   OndravaCompInit(&comp);
-  OndravaCompConfigALL(&comp, frame.data(), static_cast<int>(kValues), 0, 6);
-  size_t f = 0;
+  OndravaCompConfigALL(&comp, frame.data(), static_cast<int>(values), 0, 6);
+  // The input held half a page from the frame's place in the page (see
+  // bench::kPageValues).
+  std::vector<int16_t> held(input.size() + 2 * bench::kPageValues);
+  const auto skew =
+      (reinterpret_cast<uintptr_t>(held.data()) / sizeof(int16_t) + bench::kPageValues / 2) %
+      bench::kPageValues;
+  int16_t *source = held.data() + (bench::kPageValues - skew);
+  std::copy(input.begin(), input.end(), source);
+  size_t at = 0;
   for (auto _ : state) {
-    std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(f * kValues), kValues, frame.begin());
-    f = (f + 1) % kFrames;
+    if (at + values > input.size()) at = 0;
+    std::copy_n(source + at, values, frame.begin());
+    at += values;
     OndravaCompExe(&comp);
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_CompressorMoving);
+ONDRAVA_FRAME_BENCHMARK(BM_CompressorMoving);
 
 // The envelope follower with the curve lookup, at the 48 kHz factors.
 void BM_CompressorEnvelope(benchmark::State &state) {

@@ -1,4 +1,4 @@
-// Benchmarks of the effect box: each effect over one 1024-pair frame, through
+// Benchmarks of the effect box: each effect over the stream's frames, through
 // its exe function as a host calls it; the modulated delays and the wah-wah
 // in the portable form (fast:0) and the fastest form the processor runs
 // (fast:1).
@@ -12,57 +12,63 @@
 
 namespace {
 
-// Runs `exe` over the same input frame into an output frame.
+// Runs `exe(in, out, pairs)` over the stream's frames.
 template <class Exe>
-void run_frames(benchmark::State &state, Exe exe) {
-  const auto input = bench::music(bench::kFramePairs * 2);
-  std::vector<int16_t> output(input.size());
+void run_frames(benchmark::State &state, int pairs, Exe exe) {
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, output = frames.out;
+  const auto n = static_cast<int16_t>(pairs);
   for (auto _ : state) {
-    exe(input.data(), output.data());
+    stream.next(input.data());
+    exe(input.data(), output.data(), n);
     benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-
-constexpr int16_t kPairs = bench::kFramePairs;
 
 void BM_Flanger(benchmark::State &state) {
   const bench::Form form(state);
   sFlangeParameter p;
   init_flange_para(&p);
-  run_frames(state, [&](const int16_t *in, int16_t *out) { exe_lin_flange(in, out, kPairs, &p); });
+  run_frames(state, bench::frame_pairs_after_setting(state),
+             [&](const int16_t *in, int16_t *out, int16_t n) { exe_lin_flange(in, out, n, &p); });
 }
-BENCHMARK(BM_Flanger)->Apply(bench::both_forms);
+ONDRAVA_FRAME_BENCHMARK(BM_Flanger, "fast", {0, 1});
 
 void BM_Chorus(benchmark::State &state) {
   const bench::Form form(state);
   sVibratoParameter p;
   init_chorus_para(&p);
-  run_frames(state, [&](const int16_t *in, int16_t *out) { exe_chorus(in, out, kPairs, &p); });
+  run_frames(state, bench::frame_pairs_after_setting(state),
+             [&](const int16_t *in, int16_t *out, int16_t n) { exe_chorus(in, out, n, &p); });
 }
-BENCHMARK(BM_Chorus)->Apply(bench::both_forms);
+ONDRAVA_FRAME_BENCHMARK(BM_Chorus, "fast", {0, 1});
 
 void BM_Vibrato(benchmark::State &state) {
   const bench::Form form(state);
   sVibratoParameter p;
   init_vibrato_para(&p);
-  run_frames(state, [&](const int16_t *in, int16_t *out) { exe_lin_vibrato(in, out, kPairs, &p); });
+  run_frames(state, bench::frame_pairs_after_setting(state),
+             [&](const int16_t *in, int16_t *out, int16_t n) { exe_lin_vibrato(in, out, n, &p); });
 }
-BENCHMARK(BM_Vibrato)->Apply(bench::both_forms);
+ONDRAVA_FRAME_BENCHMARK(BM_Vibrato, "fast", {0, 1});
 
 void BM_Tremolo(benchmark::State &state) {
   init_tremolo();
-  run_frames(state, [](const int16_t *in, int16_t *out) { exe_lin_tremolo(in, out, kPairs); });
+  run_frames(state, bench::frame_pairs(state),
+             [](const int16_t *in, int16_t *out, int16_t n) { exe_lin_tremolo(in, out, n); });
 }
-BENCHMARK(BM_Tremolo);
+ONDRAVA_FRAME_BENCHMARK(BM_Tremolo);
 
 void BM_WahWah(benchmark::State &state) {
   const bench::Form form(state);
   const sWhawhaParameter p{1};
   init_whawha_para(&p);
-  run_frames(state, [&](const int16_t *in, int16_t *out) { exe_whawha(in, out, kPairs, &p); });
+  run_frames(state, bench::frame_pairs_after_setting(state),
+             [&](const int16_t *in, int16_t *out, int16_t n) { exe_whawha(in, out, n, &p); });
 }
-BENCHMARK(BM_WahWah)->Apply(bench::both_forms);
+ONDRAVA_FRAME_BENCHMARK(BM_WahWah, "fast", {0, 1});
 
 }  // namespace

@@ -13,42 +13,46 @@
 namespace {
 
 void BM_EqualizerFrame(benchmark::State &state) {
-  const auto input = bench::music(bench::kFramePairs * 2);
-  auto in = input;
-  std::vector<int16_t> out(input.size());
+  const int pairs = bench::frame_pairs(state);
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto in = frames.in, out = frames.out;
   static EQMemStruct eq;
   OndravaMp3EQInit(&eq);
   // Preset 6 on output path 1 sets every band to a gain other than 0 dB.
-  OndravaMp3EQConfigAll(&eq, in.data(), out.data(), bench::kFramePairs * 2, 0, 6, 1, 15, nullptr);
+  OndravaMp3EQConfigAll(&eq, in.data(), out.data(), 2 * pairs, 0, 6, 1, 15, nullptr);
   for (auto _ : state) {
+    stream.next(in.data());
     OndravaMp3EQExe(&eq);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_EqualizerFrame);
+ONDRAVA_FRAME_BENCHMARK(BM_EqualizerFrame);
 
 // The eight bands of preset 6 at 48000 Hz, one after the other, over the
-// halved input as the equalizer runs them.
+// halved input as the equalizer runs them; setting "fast" as for the kernels.
 void BM_BiquadCascade(benchmark::State &state) {
   const bench::Form form(state);
-  auto input = bench::music(bench::kFramePairs * 2);
-  for (int16_t &v : input) v = static_cast<int16_t>(v >> 1);
-  auto frame = input;
+  const int pairs = bench::frame_pairs_after_setting(state);
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto frame = frames.in;
   sEqBuffer_fixed hist[2][8] = {};
   sEqFilterCoefficients_fixed coef[8];
   static const int kGains[8] = {5, 4, 3, 1, -1, 2, 4, 5};
   for (int b = 0; b < 8; ++b) coef[b] = eqiircf_48000_fixed[(kGains[b] + 12) * 8 + b];
   for (auto _ : state) {
-    frame = input;
-    ondrava::eq::biquad_cascade(frame.data(), bench::kFramePairs, coef, &hist[0][0], 8, 8);
+    stream.next(frame.data());
+    for (int16_t &v : frame) v = static_cast<int16_t>(v >> 1);
+    ondrava::eq::biquad_cascade(frame.data(), pairs, coef, &hist[0][0], 8, 8);
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_BiquadCascade)->Apply(bench::both_forms);
+ONDRAVA_FRAME_BENCHMARK(BM_BiquadCascade, "fast", {0, 1});
 
 void BM_IirFixed2(benchmark::State &state) {
   const bench::Form form(state);

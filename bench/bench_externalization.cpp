@@ -13,18 +13,21 @@
 namespace {
 
 void BM_ExtFrame(benchmark::State &state) {
-  auto input = bench::music(bench::kFramePairs * 2);
-  std::vector<int16_t> output(input.size());
+  const int pairs = bench::frame_pairs(state);
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, output = frames.out;
   OndravaExtInit();
-  OndravaExtConfigAll(input.data(), output.data(), 0, bench::kFramePairs * 2, 1, 1);
+  OndravaExtConfigAll(input.data(), output.data(), 0, 2 * pairs, 1, 1);
   for (auto _ : state) {
+    stream.next(input.data());
     if (OndravaExtExe() != 0) state.SkipWithError("the chain refused its frame");
     benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_ExtFrame);
+ONDRAVA_FRAME_BENCHMARK(BM_ExtFrame);
 
 void BM_ExtReverbStage(benchmark::State &state) {
   auto input = bench::music(bench::kFramePairs * 2);

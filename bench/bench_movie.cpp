@@ -15,25 +15,29 @@ namespace {
 
 constexpr int kValues = bench::kFramePairs * 2;
 
-void run_frames(benchmark::State &state, int16_t code, int16_t output_mode) {
-  const auto input = bench::music(kValues);
-  auto in = input;
-  std::vector<int16_t> out(input.size());
+// Setting: the output mode (0 widening, 1 up/down-mix with deep bass), at
+// 48000 Hz. The up/down-mix takes frames of at most 1152 pairs.
+void BM_MovieModuleFrame(benchmark::State &state) {
+  const int pairs = bench::frame_pairs_after_setting(state);
+  const auto output_mode = static_cast<int16_t>(bench::setting(state));
+  if (output_mode == 1 && pairs > 1152) {
+    state.SkipWithError("the up/down-mix takes frames of at most 1152 pairs");
+    return;
+  }
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto in = frames.in, out = frames.out;
   OndravaVLMVInit();
-  OndravaVLMVConfigAll(in.data(), out.data(), code, kValues, 1, output_mode);
+  OndravaVLMVConfigAll(in.data(), out.data(), 0, static_cast<int16_t>(2 * pairs), 1, output_mode);
   for (auto _ : state) {
+    stream.next(in.data());
     OndravaVLMVExe();
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-
-// Arg: output mode (0 widening, 1 up/down-mix with deep bass), at 48000 Hz.
-void BM_MovieModuleFrame(benchmark::State &state) {
-  run_frames(state, 0, static_cast<int16_t>(state.range(0)));
-}
-BENCHMARK(BM_MovieModuleFrame)->Arg(0)->Arg(1)->ArgName("output_mode");
+ONDRAVA_FRAME_BENCHMARK(BM_MovieModuleFrame, "output_mode", {0, 1});
 
 void BM_MovieUpDownMix(benchmark::State &state) {
   const auto input = bench::music(kValues);

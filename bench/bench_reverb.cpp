@@ -28,17 +28,20 @@ void BM_LateReverb(benchmark::State &state) {
 BENCHMARK(BM_LateReverb)->Apply(bench::both_forms);
 
 void BM_ReverbFrame(benchmark::State &state) {
-  auto input = bench::music(bench::kFramePairs * 2);
-  std::vector<int16_t> output(input.size());
+  const int pairs = bench::frame_pairs(state);
+  bench::Stream stream(pairs);
+  bench::FrameBuffers frames(pairs);
+  const auto input = frames.in, output = frames.out;
   OndravaREVERBInit();
-  OndravaREVERBConfigAll(input.data(), output.data(), 0, bench::kFramePairs * 2, 3);
+  OndravaREVERBConfigAll(input.data(), output.data(), 0, 2 * pairs, 3);
   for (auto _ : state) {
+    stream.next(input.data());
     OndravaREVERB_Exe();
     benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
   }
-  bench::report_pairs(state, bench::kFramePairs);
+  bench::report_pairs(state, pairs);
 }
-BENCHMARK(BM_ReverbFrame);
+ONDRAVA_FRAME_BENCHMARK(BM_ReverbFrame);
 
 }  // namespace

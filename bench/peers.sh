@@ -11,8 +11,14 @@
 # sox) doing the same job, all writing WAV to /dev/null. Each tool's time to
 # copy the file through unchanged (ondrava-fx's flat equalizer, FFmpeg and sox
 # with no effect) is subtracted, so that what is left is the effect's own
-# time; the table gives it as a multiple of real time. The "bench" column is
-# ondrava_bench's x_realtime_48k (1024-pair frames) in the same run.
+# time; the table gives it as a multiple of real time. The "bench" columns are
+# ondrava_bench's x_realtime_48k in the same run, over 1024-pair frames and
+# over 64-pair ones (as a share of the 1024-pair figure), and the cycles a
+# pair takes at 1024 pairs at the core's clock, which ondrava_bench measures
+# first from a chain of dependent adds. Beside them, each family's
+# loop-carried chain: the cycles a pair of its longest recursion takes (the
+# operations one pair's value waits for before the next pair's can start),
+# and the multiple of real time that bound alone would allow at that clock.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -72,69 +78,130 @@ set --
 while IFS='|' read -r name command; do set -- "$@" -n "$name" "$command"; done <"$work/commands"
 hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" "$@" >&2
 
-taskset -c "$core" build/bench/ondrava_bench --benchmark_min_time=0.3 \
-  --benchmark_filter='Frame|CompressorMoving|Flanger|Chorus|Vibrato|Tremolo|WahWah|GLMExe' \
+taskset -c "$core" build/bench/ondrava_bench --benchmark_min_time=0.3 --pairs=64,1024 \
+  --benchmark_filter='ClockChain|Frame|CompressorMoving|Flanger|Chorus|Vibrato|Tremolo|WahWah|GLMExe' \
   --benchmark_format=json >"$work/bench.json" 2>/dev/null
 
 python3 - "$work/times.json" "$work/bench.json" "$seconds" <<'EOF'
 import json, sys
 
-times = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+results = json.load(open(sys.argv[1]))["results"]
+times = {r["command"]: r["median"] for r in results}
+spread = {r["command"]: r["stddev"] or 0.0 for r in results}
 bench = {b["name"]: b for b in json.load(open(sys.argv[2]))["benchmarks"]}
 seconds = float(sys.argv[3])
+ghz = bench["BM_ClockChain"]["GHz"] if "BM_ClockChain" in bench else None
+
+# The loop-carried chain of each row's family, in cycles per pair, as its
+# fastest form runs it (the README's Performance section derives each).
+chains = {
+    "equalizer (8 bands)": 6,                 # quick step: vpmaddwd and three adds
+    "3D sound, 64-tap modes": 1,              # no recursion: the accumulators' adds
+    "reverb": 7,                              # the damping low-pass
+    "compressor alone, gain moving": 7,       # the gain's distance to its target
+    "compressor alone, gain at rest": None,   # one gain for the frame
+    "bass": 21,                               # the mixed kernel's integrator
+    "clarity (48000 Hz: light variant)": 24,  # one section, the channels in turn
+    "clarity (44100 Hz: full variant)": 12,   # a wavefront step, the boost's input
+    "externalization": 7,                     # its reverb's damping low-pass
+    "movie, up/down-mix": 10,                 # the deep bass's low-pass
+    "movie, widening": 1,                     # no recursion: a 64-tap FIR
+    "flanger": 1, "chorus": 1, "vibrato": 1,  # the LFO
+    "tremolo": 1,                             # the LFO
+    "wahwah": 6,                              # the band-pass: vpmaddwd and three adds
+}
 
 
 def realtime(name):
+    # An effect whose time differs from the tool's copy by less than twice
+    # the two runs' spread has no figure of its own here: "< noise".
     tool = "ondrava-fx" if name.startswith("ondrava") else name.split()[0]
-    own = times[name] - times["copy " + tool]
-    return f"{seconds / own:,.0f}x" if own > 0 else "-"
+    copy = "copy " + tool
+    own = times[name] - times[copy]
+    noise = 2 * (spread[name] ** 2 + spread[copy] ** 2) ** 0.5
+    return f"{seconds / own:,.0f}x" if own > noise else "< noise"
 
 
-def bench_x(*names):
-    xs = [bench[n]["x_realtime_48k"] for n in names if n in bench]
+def figures(names, pairs):
+    return [bench[f"{n}/pairs:{pairs}"]["x_realtime_48k"] for n in names
+            if f"{n}/pairs:{pairs}" in bench]
+
+
+def span(xs, fmt):
     if not xs:
         return "-"
     lo, hi = min(xs), max(xs)
-    return f"{lo:,.0f}x" if round(lo) == round(hi) else f"{lo:,.0f}-{hi:,.0f}x"
+    return fmt(lo) if fmt(lo) == fmt(hi) else f"{fmt(lo)}-{fmt(hi)}"
+
+
+def bench_x(*names):
+    return span(figures(names, 1024), lambda x: f"{x:,.0f}x")
+
+
+def short_share(*names):
+    long, short = figures(names, 1024), figures(names, 64)
+    if len(long) != len(short) or not long:
+        return "-"
+    return span([s / l for s, l in zip(short, long)], lambda r: f"{100 * r:.0f} %")
+
+
+def cycles(*names):
+    if ghz is None:
+        return "-"
+    return span([ghz * 1e9 / (x * 48000) for x in figures(names, 1024)], lambda c: f"{c:.1f}")
+
+
+def chain(fx):
+    c = chains.get(fx)
+    if c is None or ghz is None:
+        return "-", "-"
+    return f"{c}", f"{ghz * 1e9 / (c * 48000):,.0f}x"
 
 
 def peers(*names):
     return ", ".join(f"{n} {realtime(n)}" for n in names)
 
 
-rows = [
-    ("equalizer (8 bands)", bench_x("BM_EqualizerFrame"), realtime("ondrava equalizer"),
-     peers("ffmpeg superequalizer", "ffmpeg 8 x equalizer", "sox 8 x equalizer")),
-    ("3D sound, 64-tap modes", bench_x(*[f"BM_3DModuleFrame/mode:{m}" for m in (1, 2, 3, 4)]),
-     realtime("ondrava 3d"), peers("ffmpeg surround")),
-    ("reverb", bench_x("BM_ReverbFrame"), realtime("ondrava reverb"), peers("sox reverb")),
-    ("compressor alone, gain moving", bench_x("BM_CompressorMoving"),
-     realtime("ondrava compressor"), peers("ffmpeg alimiter")),
-    ("compressor alone, gain at rest", bench_x("BM_CompressorFrame"), "-", "-"),
-    ("bass", bench_x(*[f"BM_BassModuleFrame/device:{d}" for d in (0, 1, 2)]),
-     realtime("ondrava bass"), peers("ffmpeg bass")),
-    ("clarity (48000 Hz: light variant)", bench_x("BM_ClarityFrame/rate:0"),
-     realtime("ondrava clarity"), peers("ffmpeg aexciter")),
-    ("clarity (44100 Hz: full variant)", bench_x("BM_ClarityFrame/rate:1"), "-", "-"),
-    ("externalization", bench_x("BM_ExtFrame"), realtime("ondrava externalize"),
-     peers("ffmpeg crossfeed")),
-    ("movie, up/down-mix", bench_x("BM_MovieModuleFrame/output_mode:1"),
-     realtime("ondrava movie"), peers("ffmpeg surround")),
-    ("movie, widening", bench_x("BM_MovieModuleFrame/output_mode:0"), "-", "-"),
+families = [
+    ("equalizer (8 bands)", ["BM_EqualizerFrame"], "ondrava equalizer",
+     ("ffmpeg superequalizer", "ffmpeg 8 x equalizer", "sox 8 x equalizer")),
+    ("3D sound, 64-tap modes", [f"BM_3DModuleFrame/mode:{m}" for m in (1, 2, 3, 4)], "ondrava 3d",
+     ("ffmpeg surround",)),
+    ("reverb", ["BM_ReverbFrame"], "ondrava reverb", ("sox reverb",)),
+    ("compressor alone, gain moving", ["BM_CompressorMoving"], "ondrava compressor",
+     ("ffmpeg alimiter",)),
+    ("compressor alone, gain at rest", ["BM_CompressorFrame"], None, ()),
+    ("bass", [f"BM_BassModuleFrame/device:{d}" for d in (0, 1, 2)], "ondrava bass",
+     ("ffmpeg bass",)),
+    ("clarity (48000 Hz: light variant)", ["BM_ClarityFrame/rate:0"], "ondrava clarity",
+     ("ffmpeg aexciter",)),
+    ("clarity (44100 Hz: full variant)", ["BM_ClarityFrame/rate:1"], None, ()),
+    ("externalization", ["BM_ExtFrame"], "ondrava externalize", ("ffmpeg crossfeed",)),
+    ("movie, up/down-mix", ["BM_MovieModuleFrame/output_mode:1"], "ondrava movie",
+     ("ffmpeg surround",)),
+    ("movie, widening", ["BM_MovieModuleFrame/output_mode:0"], None, ()),
+    ("flanger", ["BM_Flanger/fast:1"], "ondrava flanger", ("ffmpeg flanger",)),
+    ("chorus", ["BM_Chorus/fast:1"], "ondrava chorus", ("ffmpeg chorus",)),
+    ("vibrato", ["BM_Vibrato/fast:1"], "ondrava vibrato", ("ffmpeg vibrato",)),
+    ("tremolo", ["BM_Tremolo"], "ondrava tremolo", ("ffmpeg tremolo",)),
+    ("wahwah", ["BM_WahWah/fast:1"], "ondrava wahwah", ()),
 ]
-for fx, bn, peer in (("flanger", "BM_Flanger/fast:1", "ffmpeg flanger"),
-                     ("chorus", "BM_Chorus/fast:1", "ffmpeg chorus"),
-                     ("vibrato", "BM_Vibrato/fast:1", "ffmpeg vibrato"),
-                     ("tremolo", "BM_Tremolo", "ffmpeg tremolo"),
-                     ("wahwah", "BM_WahWah/fast:1", None)):
-    rows.append((fx, bench_x(bn), realtime("ondrava " + fx), peers(peer) if peer else "-"))
+rows = []
+for fx, names, own, peer_names in families:
+    rows.append((fx, bench_x(*names), short_share(*names), cycles(*names), *chain(fx),
+                 realtime(own) if own else "-", peers(*peer_names) if peer_names else "-"))
 glm = bench.get("BM_GLMExe")
-rows.append(("spectrum meter", f"{glm['items_per_second']:,.0f} calls/s" if glm else "-", "-", "-"))
+rows.append(("spectrum meter", f"{glm['items_per_second']:,.0f} calls/s" if glm else "-",
+             "-", "-", "-", "-", "-", "-"))
 
 print(f"One core, {seconds:.0f} s of 48000 Hz stereo white noise; each tool's copy time "
-      "subtracted; bench = ondrava_bench, 1024-pair frames.\n")
-print("| family | bench | ondrava-fx | the peers doing the same job |")
-print("|---|---|---|---|")
+      "subtracted; bench = ondrava_bench over 1024-pair frames, and 64-pair frames as a share "
+      "of it; c/p = cycles a pair at 1024 pairs, chain = cycles a pair of the family's "
+      "loop-carried chain and the multiple of real time it alone allows, at the clock of "
+      + (f"{ghz:.2f} GHz" if ghz else "(not measured)") + ".\n")
+print("| family | bench | 64 pairs | c/p | chain c/p | chain bound | ondrava-fx "
+      "| the peers doing the same job |")
+print("|---|---|---|---|---|---|---|---|")
 for r in rows:
     print("| " + " | ".join(r) + " |")
 EOF

@@ -18,6 +18,7 @@
 #include "OndravaBE_arm9e.h"
 #include "bass_enhancement_alg.h"
 #include "bass_state.h"
+#include "forms.h"
 #include "ondravacomp.h"
 #include "reference.h"
 #include "stream.h"
@@ -365,6 +366,92 @@ TEST_F(BassKernel, EveryKernelAndProfileMatchesTheRestatementAcrossChanges) {
     }
   }
   expect_state(ref);
+}
+
+// The mixed kernel's forms (the portable one and the fastest this processor
+// runs) from states anywhere in their range, not only where frames leave
+// them: integrators near -32768 (whose 16-bit store can wrap) and at the
+// limit, any rounding error, resonator and low-pass states, envelopes; the
+// profiles' sets (which the fast form runs with constant coefficients),
+// records of any values, the two low-passes different; lengths around the
+// fast form's blocks, odd ones too, in place and not. Each against the
+// restatement, samples and every state.
+TEST_F(BassKernel, MixedFormsMatchTheRestatementFromAnyState) {
+  std::mt19937 rng(2027);
+  const auto any16 = [&] { return int16_t(rng() & 0xFFFF); };
+  const int16_t *const sets[][4] = {{bass::k40HzLowPassFilter_fixed, bass::k40Hz1stFilter_fixed,
+                                     bass::k40Hz2ndFilter_fixed, bass::k40Hz3rdFilter_fixed},
+                                    {bass::k60HzLowPassFilter_fixed, bass::k60Hz1stFilter_fixed,
+                                     bass::k60Hz2ndFilter_fixed, bass::k60Hz3rdFilter_fixed},
+                                    {bass::k640HzLowPassFilter_fixed, bass::k640Hz1stFilter_fixed,
+                                     bass::k640Hz2ndFilter_fixed, bass::k640Hz3rdFilter_fixed},
+                                    {bass::k1800HzLowPassFilter_fixed, bass::k1800Hz1stFilter_fixed,
+                                     bass::k1800Hz2ndFilter_fixed, bass::k1800Hz3rdFilter_fixed}};
+  const int lengths[] = {1, 2, 3, 4, 5, 15, 16, 17, 127, 128, 129, 130, 131, 255, 256, 1000, 2049};
+  for (const bool portable : {true, false}) {
+    SCOPED_TRACE(portable ? "portable" : "fastest");
+    ondrava::forms::force_portable(portable);
+    for (int run = 0; run < 400; ++run) {
+      int16_t rec[4][3];
+      const int16_t *rough, *bass_lp, *bands[3];
+      const int kind = int(rng() % 4);
+      if (kind < 2) {
+        const auto &set = sets[rng() % std::size(sets)];
+        rough = bass_lp = set[0];
+        for (int i = 0; i < 3; ++i) bands[i] = set[1 + i];
+      } else {
+        for (auto &r : rec)
+          for (auto &c : r) c = rng() % 8 == 0 ? int16_t(-32768) : any16();
+        rough = rec[0];
+        bass_lp = kind == 2 ? rec[0] : rec[3];
+        for (int i = 0; i < 3; ++i) bands[i] = rec[1 + i];
+      }
+      BEMemStruct b{};
+      b.roughOnepoleLpfCoeff = rough;
+      b.bassExtractingLpfCoeff = bass_lp;
+      b.fstBpfCoeff = bands[0];
+      b.scndBpfCoeff = bands[1];
+      b.thdBpfCoeff = bands[2];
+      b.roughOnepoleFilterMem = &bass::onepoleLpfMem1_fixed;
+      b.bassExtractingFilterMem = &bass::onepoleLpfMem2_fixed;
+      b.fstBpfMem = bass::harmoicsExtractingBpfMem_fixed;
+      b.scndBpfMem = bass::harmoicsExtractingBpfMem2_fixed;
+      b.thdBpfMem = bass::harmoicsExtractingBpfMem3_fixed;
+      b.Gain = rng() % 4 == 0 ? int16_t(-32768) : any16();
+
+      RefState ref;
+      ref.lp1 = bass::onepoleLpfMem1_fixed = int32_t(rng());
+      ref.lp2 = bass::onepoleLpfMem2_fixed = int32_t(rng());
+      int16_t *mems[3] = {b.fstBpfMem, b.scndBpfMem, b.thdBpfMem};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) ref.res[i][j] = mems[i][j] = any16();
+      ref.fasd = bass::BE_STATIC_MEM.FasdLevel_fixed = any16();
+      const int16_t integrators[] = {int16_t(-32768), int16_t(-32200), 32767, 32760, 0};
+      ref.integ = bass::BE_STATIC_MEM.Integrator_fixed =
+          rng() % 2 ? integrators[rng() % std::size(integrators)] : any16();
+      ref.err = bass::BE_STATIC_MEM.RoundErr = int32_t(rng());
+
+      const int len = lengths[rng() % std::size(lengths)];
+      Frame in = random_frame(rng, size_t(len), run % 3 == 0 ? 0 : int(rng() % 12));
+      if (run % 7 == 0) std::fill(in.begin(), in.end(), int16_t{0});  // the limit
+      Frame want(static_cast<size_t>(len));
+      ref_kernel(2, ref, {rough, bass_lp, {bands[0], bands[1], bands[2]}}, b.Gain, in.data(),
+                 want.data(), len);
+      Frame out(size_t(len) + 4, 0x5A5A);
+      const bool in_place = rng() % 2 == 0;
+      b.InBuf = in.data();
+      b.OutBuf = in_place ? in.data() : out.data();
+      b.FrameLength = int16_t(len);
+      OndravaBEMixedExe(&b);
+      ASSERT_EQ(Frame(b.OutBuf, b.OutBuf + len), want) << "run " << run << ", " << len;
+      if (!in_place) {
+        ASSERT_EQ(out[size_t(len)], 0x5A5A);
+      }
+      expect_state(ref);
+      if (HasFailure()) FAIL() << "run " << run;
+    }
+  }
+  ondrava::forms::force_portable(false);
 }
 
 TEST_F(BassKernel, WholeFrameEqualsPieces) {

@@ -18,6 +18,7 @@
 #include "MusicClarity.h"
 #include "OndravaMusicClarity.h"
 #include "clarity_state.h"
+#include "forms.h"
 #include "ondravacomp.h"
 #include "reference.h"
 #include "stream.h"
@@ -441,6 +442,91 @@ TEST(ClarityVariants, BothFollowTheRestatementWholeOrInPieces) {
       EXPECT_EQ(std::memcmp(&whole.bufL, &zero, offsetof(stBuf_fixed, boost)) == 0, !full);
     }
   }
+}
+
+// The full variant's forms (the portable one and the fastest this processor
+// runs) from states anywhere in their range: cleared, moderate, near the
+// limits where a state's doubling or sum saturates (the fast form sees that
+// and does the frame again exactly), or any words; quiet frames with loud
+// bursts at random places, so that a saturation may come late in a frame;
+// frame lengths below and around the wavefront's depth; in place and not.
+TEST(ClarityVariants, FullFormsMatchTheRestatementFromAnyState) {
+  std::mt19937 rng(4800);
+  const int16_t lengths[] = {4, 8, 12, 16, 20, 64, 68, 1000, 2048};
+  for (const bool portable : {true, false}) {
+    SCOPED_TRACE(portable ? "portable" : "fastest");
+    ondrava::forms::force_portable(portable);
+    for (int run = 0; run < 120; ++run) {
+      stClarity_fixed c;
+      initClarity_fixed(&c);
+      RefClarity ref;
+      // Kind 4: a boost state near the top (taken into s0 by a silent pair)
+      // meets a full-scale input of the other sign, so that only the
+      // doubling of y a1 + x b1 saturates.
+      const int kind = run % 5;
+      for (int ch = 0; ch < 2; ++ch) {
+        stBuf_fixed &b = ch == 0 ? c.bufL : c.bufR;
+        RefChannel &r = ref.ch[ch];
+        std::pair<int32_t *, RefSection *> states[] = {{b.base, &r.base}, {b.base2, &r.base2},
+                                                       {b.ll, &r.ll},     {b.lh, &r.lh},
+                                                       {b.hl, &r.hl},     {b.boost, &r.boost}};
+        for (auto &[w, sec] : states) {
+          for (int i = 0; i < 2; ++i) {
+            const int32_t big = int32_t((1u << 29) + rng() % (3u << 29));  // 2^29 .. 2^31
+            w[i] = kind == 0 || kind == 4 ? 0
+                   : kind == 1            ? int32_t(rng() % 2000001) - 1000000
+                   : kind == 2            ? (rng() & 1 ? big : -big)
+                                          : int32_t(rng());
+          }
+          sec->s0 = w[0];
+          sec->s1 = w[1];
+        }
+      }
+      if (kind == 4) {
+        const std::pair<int32_t *, RefSection *> boosts[] = {{c.bufL.boost, &ref.ch[0].boost},
+                                                             {c.bufR.boost, &ref.ch[1].boost}};
+        for (const auto &[w, sec] : boosts) {
+          w[0] = int32_t(rng() % 1000);
+          w[1] = int32_t(INT32_MAX - rng() % (1u << 24));
+          sec->s0 = w[0];
+          sec->s1 = w[1];
+        }
+      }
+      const int16_t values = kind == 4 && run % 2 == 0 ? 4 : lengths[rng() % std::size(lengths)];
+      c.inSamples = values;
+      Frame in(static_cast<size_t>(values));
+      const size_t burst = rng() % in.size();
+      for (size_t i = 0; i < in.size(); ++i) {
+        const bool loud = i >= burst && i < burst + 40;
+        in[i] = loud ? int16_t(rng() & 1 ? 32767 : -32768) : int16_t(int16_t(rng()) >> 4);
+      }
+      if (kind == 4) {  // (the second pair the last one of a frame of four values)
+        const int16_t first[4] = {0, 0, -32768, 32767};
+        std::copy(first, first + 4, in.begin());
+      }
+      const Frame want = ref.run(in, 1, true);
+      const bool in_place = rng() % 2 == 0;
+      Frame out(in.size() + 2, 0x5A5A), io = in;
+      musicClairity_fixed(in_place ? io.data() : in.data(), in_place ? io.data() : out.data(), &c);
+      const Frame got = in_place ? io : Frame(out.begin(), out.begin() + values);
+      ASSERT_EQ(got, want) << "run " << run << ", " << values << " values";
+      if (!in_place) {
+        ASSERT_EQ(out[size_t(values)], 0x5A5A);
+      }
+      for (int ch = 0; ch < 2; ++ch) {
+        const stBuf_fixed &b = ch == 0 ? c.bufL : c.bufR;
+        const RefChannel &r = ref.ch[ch];
+        const std::pair<const int32_t *, const RefSection *> states[] = {
+            {b.base, &r.base}, {b.base2, &r.base2}, {b.ll, &r.ll},
+            {b.lh, &r.lh},     {b.hl, &r.hl},       {b.boost, &r.boost}};
+        for (const auto &[w, sec] : states) {
+          ASSERT_EQ(w[0], sec->s0) << "run " << run;
+          ASSERT_EQ(w[1], sec->s1) << "run " << run;
+        }
+      }
+    }
+  }
+  ondrava::forms::force_portable(false);
 }
 
 TEST(ClarityVariants, RoutinesRefuseWhatTheyCannotProcess) {

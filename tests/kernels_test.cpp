@@ -123,7 +123,11 @@ TEST(KernelForms, CompressorGainAgrees) {
             rng() % 2 ? static_cast<int32_t>(rng())
                       : static_cast<int32_t>(static_cast<uint32_t>(target) + rng() % 4001 - 2000);
         int32_t g_fast = start, g_portable = start;
-        const int16_t scale = rng() % 2 ? int16_t{31783} : any16(rng);
+        // (A scale of -32768 with a gain whose high half is -32768 is the one
+        // product the fast form's rounding multiply cannot take.)
+        const int16_t scale = rng() % 4 == 0   ? int16_t{-32768}
+                              : rng() % 2 == 0 ? int16_t{31783}
+                                               : any16(rng);
         fast().apply_gain(out_fast.data(), pairs, target, f[0], f[1], &g_fast, scale);
         portable().apply_gain(out_portable.data(), pairs, target, f[0], f[1], &g_portable, scale);
         ASSERT_EQ(out_fast, out_portable) << pairs << " pairs, target " << target;

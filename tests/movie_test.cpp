@@ -18,6 +18,8 @@
 #include "OndravaVLMV.h"
 #include "OndravaVLMV_arm9e.h"
 #include "eq8_arm9e.h"
+#include "forms.h"
+#include "movie_forms.h"
 #include "movie_state.h"
 #include "ondravacomp.h"
 #include "reference.h"
@@ -508,6 +510,41 @@ TEST(MovieUpmix, MergeSaturatesFrontPlusCentreFirst) {
 
 // ---- Deep bass ----
 
+#if defined(ONDRAVA_FORMS_X86)
+// The up/down-mix's last two steps in one fast pass: the front pair scaled by
+// 0.631 and merged with centre and surround, on values across the whole
+// range (every saturation of both sums), lengths around its sixteen values.
+TEST(MovieUpmix, FastGainAndMergeMatchTheRestatement) {
+  if (&mv::kernels.fastest() == &mv::kernels.portable()) {
+    GTEST_SKIP() << "the processor runs only the portable forms";
+  }
+  std::mt19937 rng(20675);
+  for (int32_t len : {2, 14, 16, 18, 30, 32, 34, 1000, 4096}) {
+    for (int run = 0; run < 20; ++run) {
+      const auto n = static_cast<size_t>(len);
+      Frame front(n), centre(n / 2), rear(n / 2);
+      for (auto *v : {&front, &centre, &rear}) {
+        for (auto &x : *v) x = rng() % 5 == 0 ? (rng() & 1 ? 32767 : -32768) : int16_t(rng());
+      }
+      Frame want(n), scaled(front);
+      for (int32_t k = 0; k < len / 2; ++k) {
+        const int64_t fl = fdiv(int64_t(front[size_t(2 * k)]) * 20675, 32768);
+        const int64_t fr = fdiv(int64_t(front[size_t(2 * k + 1)]) * 20675, 32768);
+        scaled[size_t(2 * k)] = int16_t(fl);
+        scaled[size_t(2 * k + 1)] = int16_t(fr);
+        want[size_t(2 * k)] = int16_t(sat16(sat16(fl + centre[size_t(k)]) + rear[size_t(k)]));
+        want[size_t(2 * k + 1)] = int16_t(sat16(sat16(fr + centre[size_t(k)]) - rear[size_t(k)]));
+      }
+      Frame out(n + 2, 0x5A5A);
+      mv::gain_and_merge_avx2(out.data(), front.data(), centre.data(), rear.data(), len, 20675);
+      ASSERT_EQ(Frame(out.begin(), out.begin() + len), want) << len;
+      ASSERT_EQ(front, scaled) << len;
+      ASSERT_EQ(out[n], 0x5A5A);
+    }
+  }
+}
+#endif
+
 TEST(MovieBass, QuotedStepResponseAt44100) {
   sBassEnhancementPara_fixed p{};
   setWooferPara(&p, 128, 1);
@@ -591,6 +628,73 @@ TEST(MovieBass, MatchesTheRestatementAcrossRatesAndFrames) {
       ASSERT_EQ(mv::bpfbuff2[3], ref.r2.s2);
     }
   }
+}
+
+// Both forms of the path (the portable one and the fastest this processor
+// runs) from states anywhere in their range: resonator states and errors that
+// make the states saturate, input histories that differ between the two
+// resonators, any low-pass state and envelope, the rates' records and records
+// of other values; lengths around the fast form's blocks.
+TEST(MovieBass, FormsMatchTheRestatementFromAnyState) {
+  std::mt19937 rng(1152);
+  const auto any16 = [&] { return int16_t(rng() & 0xFFFF); };
+  const size_t lengths[] = {2, 4, 14, 16, 18, 126, 128, 130, 256, 258, 1000, 2304};
+  for (const bool portable : {true, false}) {
+    SCOPED_TRACE(portable ? "portable" : "fastest");
+    ondrava::forms::force_portable(portable);
+    for (int run = 0; run < 300; ++run) {
+      sBassEnhancementPara_fixed p{};
+      initWoofer(&p);
+      const size_t len = lengths[rng() % std::size(lengths)];
+      setWooferPara(&p, int16_t(len), int32_t(rng() % 7));
+      int16_t own[3][3];
+      if (rng() % 5 == 0) {  // a record of other values
+        for (auto &r : own)
+          for (auto &c : r) c = any16();
+        p.lpf = own[0];
+        p.bpf1 = own[1];
+        p.bpf2 = own[2];
+      }
+      RefBass ref;
+      ref.lp_state = mv::lpfBuff1 = int32_t(rng());
+      ref.lp_err = mv::gRoundingError[0] = rng() % 2 ? int32_t(rng()) : int32_t(rng() % 65536);
+      const bool wild = rng() % 3 == 0;  // states far outside what frames leave
+      RefBass::Resonator *refs[2] = {&ref.r1, &ref.r2};
+      int16_t *mems[2] = {mv::bpfbuff1, mv::bpfbuff2};
+      const int16_t x1 = any16(), x2 = any16();
+      for (int r = 0; r < 2; ++r) {
+        const bool differ = rng() % 8 == 0;
+        refs[r]->x1 = mems[r][0] = differ ? any16() : x1;
+        refs[r]->x2 = mems[r][1] = differ ? any16() : x2;
+        refs[r]->s1 = mems[r][2] = wild ? any16() : int16_t(rng() % 2001 - 1000);
+        refs[r]->s2 = mems[r][3] = wild ? any16() : int16_t(rng() % 2001 - 1000);
+        refs[r]->err = mv::gRoundingError[1 + r] =
+            wild ? int32_t(rng()) : int32_t(rng() % 32768) - 16384;
+      }
+      ref.env = mv::gEnvLevel = any16();
+      Frame half = random_frame(rng, len, rng() % 3 == 0 ? 0 : 1 + int(rng() % 8));
+      const int16_t gain = rng() % 3 == 0 ? int16_t(-32768) : rng() % 2 ? int16_t(32767) : any16();
+      GetDeepBassOnly(half.data(), gain, &p);
+      const std::vector<int64_t> want = ref.frame(half, p, gain);
+      for (size_t k = 0; k < want.size(); ++k) {
+        ASSERT_EQ(mv::glpfout[k], ref.lp[k]) << "run " << run << " pair " << k;
+        ASSERT_EQ(mv::gbpfout1[k], ref.b1[k]) << "run " << run << " pair " << k;
+        ASSERT_EQ(mv::gbpfout2[k], ref.b2[k]) << "run " << run << " pair " << k;
+        ASSERT_EQ(p.bassSignal[k], want[k]) << "run " << run << " pair " << k;
+      }
+      ASSERT_EQ(mv::gEnvLevel, ref.env) << "run " << run;
+      ASSERT_EQ(mv::lpfBuff1, ref.lp_state) << "run " << run;
+      ASSERT_EQ(mv::gRoundingError[0], ref.lp_err) << "run " << run;
+      for (int r = 0; r < 2; ++r) {
+        ASSERT_EQ(mems[r][0], refs[r]->x1) << "run " << run;
+        ASSERT_EQ(mems[r][1], refs[r]->x2) << "run " << run;
+        ASSERT_EQ(mems[r][2], refs[r]->s1) << "run " << run;
+        ASSERT_EQ(mems[r][3], refs[r]->s2) << "run " << run;
+        ASSERT_EQ(mv::gRoundingError[1 + r], refs[r]->err) << "run " << run;
+      }
+    }
+  }
+  ondrava::forms::force_portable(false);
 }
 
 TEST(MovieBass, SilenceKeepsEverythingAtZeroAndPiecesEqualTheWhole) {

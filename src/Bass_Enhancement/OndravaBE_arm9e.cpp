@@ -7,6 +7,7 @@
 // shift right is arithmetic, and every 16-bit store keeps the low 16 bits.
 #include "OndravaBE_arm9e.h"
 
+#include "bass_forms.h"
 #include "bass_state.h"
 #include "ondrava_fixed.h"
 
@@ -174,6 +175,8 @@ void run_kernel(BEMemStruct *p) {
 
 }  // namespace
 
+void mixed_portable(BEMemStruct *p) { run_kernel<kMixed>(p); }
+
 bool kernel_ready(const BEMemStruct *p, int16_t device_mode) {
   if (p == nullptr || p->InBuf == nullptr || p->OutBuf == nullptr || p->FrameLength < 1 ||
       p->roughOnepoleLpfCoeff == nullptr || p->bassExtractingLpfCoeff == nullptr ||
@@ -201,4 +204,4 @@ extern "C" void OndravaBEearphoneExe(BEMemStruct *p) { run_kernel<kEarphone>(p);
 
 extern "C" void OndravaBEMicroSpkExe(BEMemStruct *p) { run_kernel<kMicroSpeaker>(p); }
 
-extern "C" void OndravaBEMixedExe(BEMemStruct *p) { run_kernel<kMixed>(p); }
+extern "C" void OndravaBEMixedExe(BEMemStruct *p) { kernels->mixed(p); }

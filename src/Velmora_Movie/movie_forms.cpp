@@ -5,16 +5,20 @@
 #include "movie_forms.h"
 
 #include "forms_check.h"
+#include "movie_state.h"
 
 namespace ondrava::movie {
 namespace {
 
-constexpr Forms kPortable = {"portable", front_fir_portable, mono_fir16_portable};
+constexpr Forms kPortable = {"portable", front_fir_portable, mono_fir16_portable,
+                             gain_and_merge_portable, deep_bass_portable};
 
 #if defined(ONDRAVA_FORMS_X86)
-constexpr Forms kFast = {ONDRAVA_FAST_FORM_NAME, front_fir_avx2, mono_fir16_avx2};
+constexpr Forms kFast = {ONDRAVA_FAST_FORM_NAME, front_fir_avx2, mono_fir16_avx2,
+                         gain_and_merge_avx2, deep_bass_avx2};
 #elif defined(ONDRAVA_FORMS_NEON)
-constexpr Forms kFast = {ONDRAVA_FAST_FORM_NAME, front_fir_neon, mono_fir16_neon};
+constexpr Forms kFast = {ONDRAVA_FAST_FORM_NAME, front_fir_neon, mono_fir16_neon,
+                         gain_and_merge_portable, deep_bass_portable};
 #endif
 
 #if defined(ONDRAVA_CHECKED_FORMS)
@@ -26,7 +30,11 @@ constexpr size_t kHistory = 2 * (kFrontTaps - 1);
 // the surround's state, whichever is larger.
 constexpr size_t kFrontBytes = sizeof(int16_t) * (2 * kUpdownmixMaxValues + kHistory);
 constexpr size_t kMonoBytes = sizeof(int16_t) * (kUpdownmixMaxValues / 2 + kSurroundStateValues);
+// (The deep bass's regions, four buffers of 1152 values and its states, and
+// the merge's, two frames of 4096 values, fit the front's.)
 forms::check::Pools<(kFrontBytes > kMonoBytes ? kFrontBytes : kMonoBytes)> pools;
+static_assert(sizeof pools.before >= 4 * 2 * (kDeepBassMaxValues / 2) + 64 &&
+              sizeof pools.before >= 2 * 2 * kUpdownmixMaxValues);
 
 void checked_front_fir(const int16_t *in, int16_t *out, const int16_t *sum_taps,
                        const int16_t *diff_taps, int16_t *state, int32_t len) {
@@ -48,7 +56,35 @@ void checked_mono_fir16(const int16_t *in, int16_t *out, const int16_t *taps, in
       [&] { return kPortable.mono_fir16(in, out, taps, state, pairs, history, shift, gain), 0; });
 }
 
-constexpr Forms kChecked = {ONDRAVA_FAST_FORM_NAME "+check", checked_front_fir, checked_mono_fir16};
+void checked_gain_and_merge(int16_t *out, int16_t *front, const int16_t *center,
+                            const int16_t *rear, int32_t len, int16_t gain) {
+  const size_t bytes = sizeof *out * static_cast<size_t>(len);
+  const Region r[] = {{out, bytes}, {front, bytes}};
+  compare(
+      "gain_and_merge", pools, r, 2,
+      [&] { return kFast.gain_and_merge(out, front, center, rear, len, gain), 0; },
+      [&] { return kPortable.gain_and_merge(out, front, center, rear, len, gain), 0; });
+}
+
+void checked_deep_bass(const int16_t *inframe, int16_t gain, const sBassEnhancementPara_fixed &p,
+                       int32_t pairs) {
+  const size_t bytes = sizeof(int16_t) * static_cast<size_t>(pairs);
+  const Region r[] = {{glpfout, bytes},
+                      {gbpfout1, bytes},
+                      {gbpfout2, bytes},
+                      {p.bassSignal, bytes},
+                      {p.lpfMem1, sizeof *p.lpfMem1},
+                      {gRoundingError, sizeof gRoundingError},
+                      {p.bpf1Mem, 4 * sizeof *p.bpf1Mem},
+                      {p.bpf2Mem, 4 * sizeof *p.bpf2Mem},
+                      {&gEnvLevel, sizeof gEnvLevel}};
+  compare(
+      "deep_bass", pools, r, 9, [&] { return kFast.deep_bass(inframe, gain, p, pairs), 0; },
+      [&] { return kPortable.deep_bass(inframe, gain, p, pairs), 0; });
+}
+
+constexpr Forms kChecked = {ONDRAVA_FAST_FORM_NAME "+check", checked_front_fir, checked_mono_fir16,
+                            checked_gain_and_merge, checked_deep_bass};
 #endif
 
 }  // namespace

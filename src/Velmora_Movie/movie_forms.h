@@ -10,6 +10,7 @@
 #include "forms.h"
 #include "forms_util.h"
 #include "movie_limits.h"
+#include "woofermix.h"
 
 namespace ondrava::movie {
 
@@ -62,12 +63,38 @@ inline bool mono_apart(const int16_t *in, const int16_t *out, const int16_t *tap
          disjoint(taps, tap_bytes, out, out_bytes) && disjoint(taps, tap_bytes, state, state_bytes);
 }
 
+// The up/down-mix's last two steps: the front pair's len values scaled by
+// gain ((v gain) >> 15, in place), then MergeOutput of them with the centre
+// and surround into `out`, which meets none of the three.
+void gain_and_merge_portable(int16_t *out, int16_t *front, const int16_t *center,
+                             const int16_t *rear, int32_t len, int16_t gain);
+void gain_and_merge_avx2(int16_t *out, int16_t *front, const int16_t *center, const int16_t *rear,
+                         int32_t len, int16_t gain);
+
+// The deep-bass path's four stages over `pairs` pairs of the halved frame,
+// sample by sample, into the path's work buffers and the record's bass
+// signal, for a record that deep_bass_ready accepts and whose buffers and
+// states meet neither one another nor the path's work buffers. The AVX2 form
+// runs the frames it was written for itself (deep_bass_quick, which returns
+// false having changed no state for any other) and hands the rest to the
+// portable one.
+void deep_bass_portable(const int16_t *inframe, int16_t gain, const sBassEnhancementPara_fixed &p,
+                        int32_t pairs);
+void deep_bass_avx2(const int16_t *inframe, int16_t gain, const sBassEnhancementPara_fixed &p,
+                    int32_t pairs);
+bool deep_bass_quick(const int16_t *inframe, int16_t gain, const sBassEnhancementPara_fixed &p,
+                     int32_t pairs);
+
 struct Forms {
   const char *form;
   void (*front_fir)(const int16_t *in, int16_t *out, const int16_t *sum_taps,
                     const int16_t *diff_taps, int16_t *state, int32_t len);
   void (*mono_fir16)(const int16_t *in, int16_t *out, const int16_t *taps, int16_t *state,
                      int32_t pairs, int32_t history, int shift, int16_t gain);
+  void (*gain_and_merge)(int16_t *out, int16_t *front, const int16_t *center, const int16_t *rear,
+                         int32_t len, int16_t gain);
+  void (*deep_bass)(const int16_t *inframe, int16_t gain, const sBassEnhancementPara_fixed &p,
+                    int32_t pairs);
 };
 
 extern forms::Kernels<Forms> kernels;

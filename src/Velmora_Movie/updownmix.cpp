@@ -3,6 +3,8 @@
 #include "updownmix.h"
 
 #include "OndravaVLMV_arm9e.h"
+#include "forms_util.h"
+#include "movie_forms.h"
 #include "movie_state.h"
 #include "movie_tables.h"
 #include "ondrava_fixed.h"
@@ -100,6 +102,20 @@ bool updownmix_ready(const sUpdownmixParameter &p, int32_t len) {
 
 }  // namespace ondrava::movie
 
+namespace ondrava::movie {
+
+// The front pair scaled by 0.631, then merged. (The scaling comes after the
+// centre and surround are filtered: they read add_sub_buf only.)
+void gain_and_merge_portable(int16_t *out, int16_t *front, const int16_t *center,
+                             const int16_t *rear, int32_t len, int16_t gain) {
+  for (int32_t i = 0; i < len; ++i) {
+    front[i] = static_cast<int16_t>(mul_16x16(front[i], gain) >> 15);
+  }
+  MergeOutput(out, front, center, rear, len);
+}
+
+}  // namespace ondrava::movie
+
 using namespace ondrava;
 using namespace ondrava::movie;
 
@@ -153,11 +169,15 @@ extern "C" int16_t upDownmix00_7th(const int16_t *pin, int16_t *pout,
   // pin is read in full here, before pout is written.
   Add_SubOut(pin, add_sub_buf, n);
   firFilteringFixed32tab(add_sub_buf, FrontOut, Coeff1, Coeff2, fir_Front_buf, n);
-  for (int32_t i = 0; i < n; ++i) {
-    FrontOut[i] = narrow_16(mul_16x16(FrontOut[i], kFrontGain) >> 15);
-  }
   firFilteringFixed16tab(add_sub_buf, CenterOut, CenterCoeff, fir_Cent_buf, n, centgain);
   firFilteringFixed16tab_rear(add_sub_buf, RearOut, SurCoeff, fir_Sur_buf, n, surgain, p.surdelay);
-  MergeOutput(pout, FrontOut, CenterOut, RearOut, n);
+  const size_t bytes = sizeof *pout * static_cast<size_t>(n);
+  if (forms::disjoint(pout, bytes, FrontOut, bytes) &&
+      forms::disjoint(pout, bytes, CenterOut, bytes / 2) &&
+      forms::disjoint(pout, bytes, RearOut, bytes / 2)) {
+    kernels->gain_and_merge(pout, FrontOut, CenterOut, RearOut, n, kFrontGain);
+  } else {
+    gain_and_merge_portable(pout, FrontOut, CenterOut, RearOut, n, kFrontGain);
+  }
   return 0;
 }

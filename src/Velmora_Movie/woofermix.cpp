@@ -8,6 +8,7 @@
 #include "OndravaVLMV_arm9e.h"
 #include "deep_bass_steps.h"
 #include "forms_util.h"
+#include "movie_forms.h"
 #include "movie_state.h"
 #include "ondrava_fixed.h"
 
@@ -82,7 +83,13 @@ bool stages_apart(const int16_t *frame, const sBassEnhancementPara_fixed &p, int
       2 * pair_bytes, pair_bytes, 4 * sizeof(int16_t), 4 * sizeof(int16_t),   sizeof(int32_t),
       pair_bytes,     pair_bytes, pair_bytes,          sizeof gRoundingError, sizeof gEnvLevel};
   constexpr int kCount = static_cast<int>(sizeof bytes / sizeof bytes[0]);
-  for (int i = 0; i < kCount; ++i) {
+  // A record that setWooferPara filled points at the path's own buffers and
+  // states: distinct objects, each as large as a frame that deep_bass_ready
+  // accepts uses of it, so only the frame can meet one of them (45 pairs to
+  // compare were a twentieth of a 64-pair frame).
+  const bool own = p.bassSignal == gWooferBuff && p.bpf1Mem == bpfbuff1 &&
+                   p.bpf2Mem == bpfbuff2 && p.lpfMem1 == &lpfBuff1;
+  for (int i = 0; i < (own ? 1 : kCount); ++i) {
     for (int j = i + 1; j < kCount; ++j) {
       if (!forms::disjoint(at[i], bytes[i], at[j], bytes[j])) return false;
     }
@@ -160,6 +167,11 @@ extern "C" void GetDeepBassOnly(const int16_t *inframe, int16_t gain,
     return;
   }
   // The same four stages sample by sample: the same samples and states.
+  kernels->deep_bass(inframe, gain, p, pairs);
+}
+
+void ondrava::movie::deep_bass_portable(const int16_t *inframe, int16_t gain,
+                                        const sBassEnhancementPara_fixed &p, int32_t pairs) {
   DeepLowPass low(p.lpf, *p.lpfMem1, gRoundingError[0]);
   DeepBandPass band1(p.bpf1, p.bpf1Mem, gRoundingError[1]);
   DeepBandPass band2(p.bpf2, p.bpf2Mem, gRoundingError[2]);

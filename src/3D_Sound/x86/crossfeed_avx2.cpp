@@ -39,8 +39,14 @@ ONDRAVA_AVX2 inline __m256i sum_and_difference(__m256i lr) {
 
 template <DiffGain kGain>
 ONDRAVA_AVX2 void store_sums(const int16_t *frame, int16_t *current, int32_t pairs) {
-  for (int32_t k = 0; k < pairs; k += 8) {
-    const __m256i mask = lanes_below(pairs - k < 8 ? static_cast<int>(pairs - k) : 8);
+  int32_t k = 0;
+  for (; k + 8 <= pairs; k += 8) {
+    const __m256i lr = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(frame + 2 * k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(current + 2 * k),
+                        sum_and_difference<kGain>(lr));
+  }
+  if (k < pairs) {
+    const __m256i mask = lanes_below(static_cast<int>(pairs - k));
     const __m256i lr = _mm256_maskload_epi32(reinterpret_cast<const int *>(frame + 2 * k), mask);
     _mm256_maskstore_epi32(reinterpret_cast<int *>(current + 2 * k), mask,
                            sum_and_difference<kGain>(lr));

@@ -18,6 +18,7 @@
 #include "compx1_forms.h"
 #include "compx1_step.h"
 #include "forms_util.h"
+#include "ondrava_fixed.h"
 
 namespace ondrava::comp {
 namespace {
@@ -99,11 +100,11 @@ ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done,
     for (int r = 0; r < 2; ++r) {
       m[r] = magnitudes16(buf + 2 * (done + 16 * r));
       m_less[r] = _mm256_sub_epi16(m[r], one);
-      before[r] = _mm256_set1_epi16(static_cast<int16_t>(e));
+      before[r] = _mm256_set1_epi16(narrow_16(e));
     }
     bool settled = false;
     for (int round = 0; round < kRounds && !settled; ++round) {
-      __m256i carry = _mm256_set1_epi16(static_cast<int16_t>(e));
+      __m256i carry = _mm256_set1_epi16(narrow_16(e));
       __m256i changed = _mm256_setzero_si256();
       for (int r = 0; r < 2; ++r) {
         const __m256i d = _mm256_sub_epi16(m[r], before[r]);
@@ -126,14 +127,14 @@ ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done,
       continue;
     }
     emax_lanes = _mm256_max_epi16(emax_lanes, _mm256_max_epi16(after[0], after[1]));
-    e = static_cast<int16_t>(_mm256_extract_epi16(after[1], 15));
+    e = wrap_16(_mm256_extract_epi16(after[1], 15));  // the lane read as signed
   }
   __m128i mx =
       _mm_max_epi16(_mm256_castsi256_si128(emax_lanes), _mm256_extracti128_si256(emax_lanes, 1));
   mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0x4E));
   mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0xB1));
   mx = _mm_max_epi16(mx, _mm_shufflelo_epi16(mx, 0xB1));
-  const int32_t lanes = static_cast<int16_t>(_mm_extract_epi16(mx, 0));
+  const int32_t lanes = wrap_16(_mm_extract_epi16(mx, 0));  // the lane read as signed
   return lanes > emax ? lanes : emax;
 }
 
@@ -209,19 +210,37 @@ ONDRAVA_AVX2 inline __m256i gained(__m256i s, __m256i g) {
 }
 
 // Applies the gains of eight pairs to their sixteen samples.
-ONDRAVA_AVX2 inline void apply_eight(int16_t *buf, const int16_t *gains) {
-  const __m128i g8 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(gains));
+ONDRAVA_AVX2 inline void apply_eight(int16_t *buf, __m128i g8) {
   const __m256i g = _mm256_set_m128i(_mm_unpackhi_epi16(g8, g8), _mm_unpacklo_epi16(g8, g8));
   __m256i *at = reinterpret_cast<__m256i *>(buf);
   _mm256_storeu_si256(at, gained(_mm256_loadu_si256(at), g));
 }
 
-// gain_step for factors above -32768, where the doubled high product never
-// saturates: l + 2 (hi16(d) f + ((lo16(d) f) >> 15)).
-inline int32_t gain_step_unsaturated(int32_t l, int32_t target, int32_t f) {
-  const int32_t d = wrap_sub32(target, l);
-  const int32_t t = hi16(d) * f + ((lo16(d) * f) >> 15);
-  return wrap_add32(l, wrap_add32(t, t));
+// The distance d = target - l after one gain_step, for factors above -32768,
+// where the doubled high product never saturates: the step is
+// 2 (hi16(d) f + q) with q = (lo16(d) f) >> 15, so d' = (d - hi16(d) 2f) - 2q
+// (hi16(d) 2f fits 32 bits for such f; f2 is 2f). Carried this way the
+// recursion is a sign extension, a multiply, a shift, a doubling and a
+// subtraction long, 7 cycles; the gain l = target - d and what follows from it
+// stay off it. The two multiplies share one unit, and the one that the
+// recursion waits for must go first: written in this order (a compiler puts
+// the other one first, and the step takes 8 cycles).
+inline int32_t distance_step(int32_t d, int32_t f, int32_t f2) {
+  int32_t q, h;
+  __asm__(
+      "movswl %w[d], %[q]\n\t"
+      "imull %[f], %[q]\n\t"
+      "movl %[d], %[h]\n\t"
+      "sarl $16, %[h]\n\t"
+      "imull %[f2], %[h]\n\t"
+      "sarl $15, %[q]\n\t"
+      "subl %[h], %[d]\n\t"
+      "addl %[q], %[q]\n\t"
+      "subl %[q], %[d]"
+      : [d] "+r"(d), [q] "=&r"(q), [h] "=&r"(h)
+      : [f] "r"(f), [f2] "r"(f2)
+      : "cc");
+  return d;
 }
 
 }  // namespace
@@ -242,27 +261,44 @@ ONDRAVA_AVX2 void apply_gain_avx2(int16_t *buf, int pairs, int32_t target, int16
   int32_t l = *gain;
   int i = 0;
   if (att != INT16_MIN && dec != INT16_MIN) {
-    // The gains of one group of eight pairs, kept in memory: the empty asm
-    // below, which the compiler must assume reads and writes them, keeps the
-    // eight stores and the one vector load (in registers the compiler would
-    // assemble them piece by piece, which is slower).
-    alignas(16) int16_t group_gains[8];
-    bool resting = false;
-    for (; i + 8 <= pairs && !resting; i += 8) {
-      int32_t before = l;
+    const int32_t att2 = 2 * att, dec2 = 2 * dec;
+    int32_t d = wrap_sub32(target, l);
+    // A gain already at rest takes the whole frame at once.
+    bool resting = distance_step(d, d > 0 ? att : dec, d > 0 ? att2 : dec2) == d;
+    // The applied gain round_hi16(2 hi16(l) out_scale) is vpmulhrsw, but for
+    // hi16(l) = out_scale = -32768, which it wraps. The distances of a group
+    // are stored as they come and taken up one group later, when the stores
+    // have long left: the group's gains then come from one load.
+    const __m256i target8 = _mm256_set1_epi32(target);
+    const __m128i scale = _mm_set1_epi16(out_scale);
+    alignas(32) int32_t distances[2][8];
+    int pending = -1, slot = 0;  // the group waiting for its samples, and where the next goes
+    const auto apply_group = [&](int first, const int32_t *group) ONDRAVA_AVX2 {
+      const __m256i dist = _mm256_load_si256(reinterpret_cast<const __m256i *>(group));
+      const __m256i hi = _mm256_srai_epi32(_mm256_sub_epi32(target8, dist), 16);
+      const __m128i hi8 =
+          _mm_packs_epi32(_mm256_castsi256_si128(hi), _mm256_extracti128_si256(hi, 1));
+      apply_eight(buf + 2 * first, _mm_mulhrs_epi16(hi8, scale));
+    };
+    for (; i + 8 <= pairs && !resting && out_scale != INT16_MIN; i += 8) {
+      int32_t before = d;
+      int32_t *group = distances[slot];
       for (int k = 0; k < 8; ++k) {
-        before = l;
-        if (__builtin_expect(wrap_sub32(target, l) > 0, 1)) {
-          l = gain_step_unsaturated(l, target, att);
+        before = d;
+        if (__builtin_expect(d > 0, 1)) {
+          d = distance_step(d, att, att2);
         } else {
-          l = gain_step_unsaturated(l, target, dec);
+          d = distance_step(d, dec, dec2);
         }
-        group_gains[k] = applied_gain(l, out_scale);
+        group[k] = d;
       }
-      __asm__("" : "+m"(group_gains));
-      apply_eight(buf + 2 * i, group_gains);
-      resting = l == before;
+      if (pending >= 0) apply_group(pending, distances[slot ^ 1]);
+      pending = i;
+      slot ^= 1;
+      resting = d == before;
     }
+    if (pending >= 0) apply_group(pending, distances[slot ^ 1]);
+    l = wrap_sub32(target, d);
     if (resting) {
       const __m256i g = _mm256_set1_epi16(applied_gain(l, out_scale));
       for (; i + 8 <= pairs; i += 8) {

@@ -94,7 +94,9 @@ ONDRAVA_AVX2 inline void eight_pairs(DelayScratch &c, int k) {
 void write_line(int16_t *dly, int length, int at, const int16_t *first, int count) {
   const int head = length - at < count ? length - at : count;
   std::memcpy(dly + 2 * at, first, sizeof *first * 2 * static_cast<size_t>(head));
-  std::memcpy(dly, first + 2 * head, sizeof *first * 2 * static_cast<size_t>(count - head));
+  if (count > head) {
+    std::memcpy(dly, first + 2 * head, sizeof *first * 2 * static_cast<size_t>(count - head));
+  }
 }
 
 // x + length where x < 0: a slot number brought back into the line.
@@ -150,7 +152,10 @@ ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p
       const int from = w - E.tap < 0 ? w - E.tap + L : w - E.tap;
       const int head = L - from < count ? L - from : count;
       std::memcpy(c.tap_pairs, dly + 2 * from, sizeof *c.tap_pairs * static_cast<size_t>(head));
-      std::memcpy(c.tap_pairs + head, dly, sizeof *c.tap_pairs * static_cast<size_t>(count - head));
+      if (count > head) {
+        std::memcpy(c.tap_pairs + head, dly,
+                    sizeof *c.tap_pairs * static_cast<size_t>(count - head));
+      }
     }
     // Runs of pairs between the LFO's turns: pair j of a run has the
     // accumulator mod + (j + 1) slop and the counter n + j before its step.
@@ -186,7 +191,7 @@ ONDRAVA_AVX2 void run(const int16_t *in, int16_t *out, int pairs, int32_t *mod_p
   *mod_p = mod;
   *slop_p = slop;
   *n_p = n;
-  *pos_p = static_cast<int16_t>(w);
+  *pos_p = narrow_16(w);
 }
 
 // ---- The wah-wah's band-pass, both channels in one register ----
@@ -253,13 +258,13 @@ ONDRAVA_AVX2 bool wah_block(const int16_t *in, sEqBuffer_fixed *hist, const int1
   alignas(16) int32_t v[4];
   for (int ch = 0; ch < 2; ++ch) {
     _mm_store_si128(reinterpret_cast<__m128i *>(v), x1);
-    hist[ch].x[0] = static_cast<int16_t>(v[ch]);
+    hist[ch].x[0] = narrow_16(v[ch]);
     _mm_store_si128(reinterpret_cast<__m128i *>(v), x2);
-    hist[ch].x[1] = static_cast<int16_t>(v[ch]);
+    hist[ch].x[1] = narrow_16(v[ch]);
     _mm_store_si128(reinterpret_cast<__m128i *>(v), y2);
-    hist[ch].y_hi[1] = static_cast<int16_t>(v[ch]);
+    hist[ch].y_hi[1] = narrow_16(v[ch]);
     _mm_store_si128(reinterpret_cast<__m128i *>(v), big_x);
-    hist[ch].y_hi[0] = static_cast<int16_t>(v[ch] >> 16);
+    hist[ch].y_hi[0] = narrow_16(v[ch] >> 16);
     hist[ch].roundErr = v[ch] & 0xFFFF;
   }
   return true;

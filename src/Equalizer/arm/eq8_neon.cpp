@@ -12,6 +12,7 @@
 
 #include "eq8_forms.h"
 #include "forms_util.h"
+#include "ondrava_fixed.h"
 
 namespace ondrava::eq {
 namespace {
@@ -71,11 +72,11 @@ struct Wavefront {
         sec[j] = 2 * sc;
         const bool used = sc < kSections;
         const sEqFilterCoefficients_fixed k = used ? coef[sc] : sEqFilterCoefficients_fixed{};
-        b0[j] = static_cast<int16_t>(k.b0);
-        b1[j] = static_cast<int16_t>(k.b1);
-        b2[j] = static_cast<int16_t>(k.b2);
-        a1[j] = static_cast<int16_t>(k.a1);
-        a2[j] = static_cast<int16_t>(k.a2);
+        b0[j] = wrap_16(k.b0);
+        b1[j] = wrap_16(k.b1);
+        b2[j] = wrap_16(k.b2);
+        a1[j] = wrap_16(k.a1);
+        a2[j] = wrap_16(k.a2);
         for (int ch = 0; ch < 2; ++ch) {
           const sEqBuffer_fixed h = used ? hist[ch * stride + sc] : sEqBuffer_fixed{};
           x1[ch][j] = h.x[0];
@@ -109,10 +110,10 @@ struct Wavefront {
           const int sc = 4 * static_cast<int>(r) + j;
           if (sc >= kSections) continue;
           sEqBuffer_fixed &h = hist[ch * stride + sc];
-          h.x[0] = static_cast<int16_t>(x1[j]);
-          h.x[1] = static_cast<int16_t>(x2[j]);
-          h.y_hi[0] = static_cast<int16_t>(y1[j]);
-          h.y_hi[1] = static_cast<int16_t>(y2[j]);
+          h.x[0] = narrow_16(x1[j]);
+          h.x[1] = narrow_16(x2[j]);
+          h.y_hi[0] = narrow_16(y1[j]);
+          h.y_hi[1] = narrow_16(y2[j]);
           h.roundErr = e[j];
         }
       }
@@ -138,7 +139,7 @@ struct Wavefront {
           hold(s[ch][r], before, held);
         }
       }
-      output_pair[ch] = static_cast<int16_t>(vgetq_lane_s32(made1[ch][kOutReg], kOutLane));
+      output_pair[ch] = narrow_16(vgetq_lane_s32(made1[ch][kOutReg], kOutLane));
     }
   }
 };

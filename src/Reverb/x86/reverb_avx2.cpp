@@ -39,17 +39,26 @@ struct Line {
   int at;      // current position, 0 .. length - 1
 };
 
+// n values (at most the line's length) from or to the line at its position,
+// wrapping. (The copy past the wrap is skipped where there is none: a chunk
+// makes twelve of these copies, and each call costs about as much as copying
+// a 64-pair chunk's values.)
 void read_ring(int16_t *to, const Line &l, int n) {
   const int first_part = l.length - l.at < n ? l.length - l.at : n;
   std::memcpy(to, l.first + l.at, sizeof *to * static_cast<size_t>(first_part));
-  std::memcpy(to + first_part, l.first, sizeof *to * static_cast<size_t>(n - first_part));
+  if (n > first_part) {
+    std::memcpy(to + first_part, l.first, sizeof *to * static_cast<size_t>(n - first_part));
+  }
 }
 
 void write_ring(Line &l, const int16_t *from, int n) {
   const int first_part = l.length - l.at < n ? l.length - l.at : n;
   std::memcpy(l.first + l.at, from, sizeof *from * static_cast<size_t>(first_part));
-  std::memcpy(l.first, from + first_part, sizeof *from * static_cast<size_t>(n - first_part));
-  l.at = (l.at + n) % l.length;
+  if (n > first_part) {
+    std::memcpy(l.first, from + first_part, sizeof *from * static_cast<size_t>(n - first_part));
+  }
+  l.at += n;
+  if (l.at >= l.length) l.at -= l.length;
 }
 
 // floor(a * b / 32768) of 16-bit lanes: the high product doubled plus the top
