@@ -528,8 +528,8 @@ TEST(MovieUpmix, FastGainAndMergeMatchTheRestatement) {
       }
       Frame want(n), scaled(front);
       for (int32_t k = 0; k < len / 2; ++k) {
-        const int64_t fl = fdiv(int64_t(front[size_t(2 * k)]) * 20675, 32768);
-        const int64_t fr = fdiv(int64_t(front[size_t(2 * k + 1)]) * 20675, 32768);
+        const int64_t fl = floor_div(int64_t(front[size_t(2 * k)]) * 20675, 32768);
+        const int64_t fr = floor_div(int64_t(front[size_t(2 * k + 1)]) * 20675, 32768);
         scaled[size_t(2 * k)] = int16_t(fl);
         scaled[size_t(2 * k + 1)] = int16_t(fr);
         want[size_t(2 * k)] = int16_t(sat16(sat16(fl + centre[size_t(k)]) + rear[size_t(k)]));
