@@ -61,10 +61,6 @@ struct Coefficients {
   __m256i a1hi;  // (0, a1): y(n-1) in the high half of X
 };
 
-ONDRAVA_AVX2 inline __m256i load8(const int32_t *p) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i *>(p));
-}
-
 ONDRAVA_AVX2 inline void store8(int32_t *p, __m256i x) {
   _mm256_store_si256(reinterpret_cast<__m256i *>(p), x);
 }
