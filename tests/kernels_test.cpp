@@ -73,8 +73,11 @@ std::vector<int16_t> signal(std::mt19937 &rng, size_t values, int kind) {
 TEST(KernelForms, CompressorEnvelopeAgrees) {
   FAMILY(ondrava::comp::kernels);
   std::mt19937 rng(1);
+  // (With a fast attack and decay that the 16-bit blocks still take, some
+  // blocks of loud noise are still changing after their rounds and go to the
+  // portable steps, and the next block must start from where those left it.)
   const int16_t factors[][2] = {{1311, 2}, {6554, 14},      {32767, 32767}, {-32768, 5},
-                                {0, 0},    {16384, -32768}, {-1, 1}};
+                                {0, 0},    {16384, -32768}, {-1, 1},        {16383, 12000}};
   for (int pairs : {0, 1, 7, 31, 32, 33, 64, 100, 1024, 5000}) {
     for (int kind = 0; kind < 5; ++kind) {
       for (const auto &f : factors) {

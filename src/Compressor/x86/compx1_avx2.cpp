@@ -94,17 +94,20 @@ ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done,
   const __m256i f_att = _mm256_set1_epi16(att), f_dec = _mm256_set1_epi16(dec);
   const __m256i one = _mm256_set1_epi16(1);
   __m256i emax_lanes = _mm256_setzero_si256();
+  // The envelope in every lane: a block starts from it without a round trip
+  // through e, which only decides the next block's way.
+  __m256i e_lanes = _mm256_set1_epi16(narrow_16(e));
   // (Once the envelope is below -16384 the 32-bit blocks take over.)
   for (; done + kBlock16 <= pairs && e >= -16384; done += kBlock16) {
     __m256i m[2], m_less[2], before[2], after[2];
     for (int r = 0; r < 2; ++r) {
       m[r] = magnitudes16(buf + 2 * (done + 16 * r));
       m_less[r] = _mm256_sub_epi16(m[r], one);
-      before[r] = _mm256_set1_epi16(narrow_16(e));
+      before[r] = e_lanes;
     }
     bool settled = false;
     for (int round = 0; round < kRounds && !settled; ++round) {
-      __m256i carry = _mm256_set1_epi16(narrow_16(e));
+      __m256i carry = e_lanes;
       __m256i changed = _mm256_setzero_si256();
       for (int r = 0; r < 2; ++r) {
         const __m256i d = _mm256_sub_epi16(m[r], before[r]);
@@ -124,17 +127,19 @@ ONDRAVA_AVX2 int32_t follow_envelope16(const int16_t *buf, int pairs, int &done,
     if (!settled || !_mm256_testz_si256(low, low)) {
       const int32_t block_max = follow_envelope_portable(buf + 2 * done, kBlock16, &e, att, dec);
       if (block_max > emax) emax = block_max;
+      e_lanes = _mm256_set1_epi16(narrow_16(e));
       continue;
     }
     emax_lanes = _mm256_max_epi16(emax_lanes, _mm256_max_epi16(after[0], after[1]));
+    e_lanes = broadcast_last16(after[1]);
     e = wrap_16(_mm256_extract_epi16(after[1], 15));  // the lane read as signed
   }
-  __m128i mx =
+  // The lanes start at 0, so they hold 0 to 32767: their largest is 65535
+  // less the smallest of 65535 less each, which vphminposuw finds at once.
+  const __m128i mx =
       _mm_max_epi16(_mm256_castsi256_si128(emax_lanes), _mm256_extracti128_si256(emax_lanes, 1));
-  mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0x4E));
-  mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0xB1));
-  mx = _mm_max_epi16(mx, _mm_shufflelo_epi16(mx, 0xB1));
-  const int32_t lanes = wrap_16(_mm_extract_epi16(mx, 0));  // the lane read as signed
+  const __m128i ones = _mm_set1_epi16(-1);
+  const int32_t lanes = 0xFFFF ^ _mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(mx, ones)), 0);
   return lanes > emax ? lanes : emax;
 }
 
@@ -147,6 +152,11 @@ ONDRAVA_AVX2 int32_t follow_envelope_avx2(const int16_t *buf, int pairs, int32_t
   int done = 0;
   if (att >= 0 && att < 16384 && dec >= 0 && dec < 16384 && e <= INT16_MAX) {
     emax = follow_envelope16(buf, pairs, done, e, att, dec, emax);
+    // (A frame of whole blocks is done: a short frame saves the rest's set-up.)
+    if (done == pairs) {
+      *env = e;
+      return emax;
+    }
   }
   __m256i emax_lanes = _mm256_setzero_si256();
   // The factor as a (f, 0) word pair: vpmaddwd gives lo16(d) * f.
