@@ -20,8 +20,10 @@
 //   single-cycle operations.
 // Steps run in blocks of 32 on the quick step; a block whose sums went out of
 // range is run again from its start with the exact step. The first and last
-// 2 (S - 1) steps, where some lanes have not started or have finished, take
-// the exact step with those lanes held.
+// 2 (S - 1) steps, where some lanes have not started or have finished, run
+// as quick blocks too, with those lanes held and their sums not counted
+// (the exact step with the same lanes held when such a block falls back);
+// blocks are split where a register's lanes all start or all finish.
 #include <immintrin.h>
 
 #include <cstddef>
